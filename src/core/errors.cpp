@@ -1,0 +1,41 @@
+#include "core/errors.h"
+
+namespace vistrel {
+
+std::string withReason(const std::string& sentence, const std::string& reason) {
+    return sentence + "\r\nAnledning: " + reason;
+}
+
+AppError settingsFileDamaged(const std::string& reason) {
+    return AppError(errSettingsFile, withReason("Inställningsfilen är skadad.", reason));
+}
+
+AppError settingsFileUnreadable(const std::string& reason) {
+    return AppError(errSettingsFile, withReason("Kunde inte läsa inställningsfil.", reason));
+}
+
+AppError serviceResponseError(const std::string& reason) {
+    return AppError(errServiceResponse, withReason("Svaret från Fendra kunde inte behandlas.", reason));
+}
+
+AppError vnrCheckError(const std::string& reason) {
+    return AppError(errVnrCheck, withReason("Kontroll av varunummer felaktig.", reason));
+}
+
+AppError patientFileDamaged(const std::string& reason) {
+    return AppError(errPatientFile, withReason("Patientfil är skadad.", reason));
+}
+
+AppError noInFolderError() {
+    return AppError(errNoInFolder, "Det finns ingen katalog för inkommande recept.");
+}
+
+AppError prescriptionFileDamaged(const std::string& reason) {
+    return AppError(errPrescriptionFile, withReason("Receptfil är skadad.", reason));
+}
+
+AppError patientFileMissing() {
+    return AppError(errPatientFileMissing, "Patientens fil saknas.");
+}
+
+}  // namespace vistrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/error.h"
+
+namespace vistrel {
+
+// The program's own error numbers: 0x80040201 to 0x80040207.
+constexpr std::int32_t errSettingsFile = -2147220991;
+constexpr std::int32_t errServiceResponse = -2147220990;
+constexpr std::int32_t errVnrCheck = -2147220989;
+constexpr std::int32_t errPatientFile = -2147220988;
+constexpr std::int32_t errNoInFolder = -2147220987;
+constexpr std::int32_t errPrescriptionFile = -2147220986;
+constexpr std::int32_t errPatientFileMissing = -2147220985;
+
+// "<sentence>" CR LF "Anledning: " <reason>: the form of every error about a
+// document that does not parse.
+std::string withReason(const std::string& sentence, const std::string& reason);
+
+// The own errors with their Swedish descriptions, ready to throw.
+AppError settingsFileDamaged(const std::string& reason);     // start-up and login
+AppError settingsFileUnreadable(const std::string& reason);  // the settings dialog's save
+AppError serviceResponseError(const std::string& reason);
+AppError vnrCheckError(const std::string& reason);
+AppError patientFileDamaged(const std::string& reason);
+AppError noInFolderError();
+AppError prescriptionFileDamaged(const std::string& reason);
+AppError patientFileMissing();
+
+}  // namespace vistrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xml.h"
+
+namespace vistrel::patient {
+
+// The nine children of PatientData, in document order.
+inline constexpr const char* kPatientDataFields[] = {
+    "FamilyName", "FirstGivenName", "Pnr", "StreetName", "PostalCode",
+    "City", "GeneralInfo", "GeneralInfoBy", "GeneralInfoTimestamp"};
+
+// <data path><pnr>.xml, joined without a separator.
+std::string PatientFilePath(const std::string& dataPath, const std::string& pnr);
+
+// A new patient document: declaration, Patient, PatientData with its nine
+// empty children. Not stored.
+xml::Document NewPatientXML();
+
+// Read whole, unscramble, remove every TAB, parse; raises errPatientFile
+// when the text does not parse, and the file system's error when the file
+// cannot be read.
+xml::Document LoadPatientFile(const std::string& path);
+// The same without the TAB removal (the search window's listing).
+xml::Document LoadPatientFileKeepingTabs(const std::string& path);
+
+// Serialise, scramble, replace the whole file safely. Characters that the
+// scrambling cannot carry are written as numeric character references, so
+// whatever a user typed survives a save and a load.
+void SavePatientFile(const xml::Document& doc, const std::string& path);
+
+// ---- Selections ----
+// Values (an ID, a RegNr) are bound as XPath variables, never spliced in.
+
+// //Patient/PatientData/<field>
+xml::Node PatientField(const xml::Document& doc, std::string_view field);
+// //PatientData/<field> (the import's form of the same selection)
+xml::Node ImportPatientField(const xml::Document& doc, std::string_view field);
+// //PatientData
+xml::Node PatientDataNode(const xml::Document& doc);
+// //MedicalList
+std::vector<xml::Node> MedicalLists(const xml::Document& doc);
+// //Product, in document order: newest first
+std::vector<xml::Node> AllProducts(const xml::Document& doc);
+// //Product[ID = id]: the first in document order, or null
+xml::Node ProductById(const xml::Document& doc, const std::string& id);
+// //Product[RegNr = r]: the RegNr group, newest first
+std::vector<xml::Node> RegNrGroup(const xml::Document& doc, const std::string& regNr);
+// //Product[Checked = "1"] and //Product[Checked = "0"]
+std::vector<xml::Node> CurrentProducts(const xml::Document& doc);
+std::vector<xml::Node> NotCurrentProducts(const xml::Document& doc);
+// Entries with a note or a warning whose RegNr no earlier entry has: one
+// per medicine, the newest.
+std::vector<xml::Node> NotedProducts(const xml::Document& doc);
+// //History
+std::vector<xml::Node> HistoryElements(const xml::Document& doc);
+// //AllergicHistory[RegNr = r]: the history entries of one medicine
+std::vector<xml::Node> HistoryEntries(const xml::Document& doc, const std::string& regNr);
+
+}  // namespace vistrel::patient

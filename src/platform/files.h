@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vistrel::files {
+
+// The folder separator of full paths on this system; folder paths that the
+// program keeps (the data path) end in it.
+constexpr char kSep = '/';
+
+struct FileEntry {
+    std::string name;  // the file's own name
+    std::string path;  // its full path
+};
+
+// Whole-file single-byte text: bytes in, bytes out, nothing converted.
+// Raises 53 when the file is missing, 75 when it cannot be read.
+std::string readAllBytes(const std::string& path);
+
+// Replaces the whole file (creating it when missing) so that a reader sees
+// either the old content or the new one, never a part: the bytes go to a
+// temporary file in the same folder, are flushed to disk, and the temporary
+// file is renamed over the target. A failure leaves the old file as it was
+// and removes the temporary file. Raises 76 when the folder is missing.
+void writeAllBytes(const std::string& path, const std::string& bytes);
+
+bool fileExists(const std::string& path);
+bool folderExists(const std::string& path);
+
+// One level only: raises 76 when the parent is missing, 58 when it exists.
+void createFolder(const std::string& path);
+
+// Looks a file up; raises 53 when there is none.
+FileEntry getFile(const std::string& path);
+
+// Every file directly in the folder, in the order the system yields them.
+// Raises 76 when the folder is missing.
+std::vector<FileEntry> listFiles(const std::string& folder);
+
+// Raises 53 when the source is missing, 58 when the target exists.
+void moveFile(const std::string& from, const std::string& to);
+
+// Without forcing: a read-only file (no write permission bit) is not
+// deleted and raises 70.
+void deleteFile(const std::string& path);
+
+// Joins a folder and a name with exactly one separator between them.
+std::string join(const std::string& folder, const std::string& name);
+
+}  // namespace vistrel::files

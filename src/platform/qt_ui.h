@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/message_box.h"
+
+namespace vistrel {
+
+// Message boxes as Qt dialogs, owned by the active window.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    Answer show(const std::string& text, const std::string& title, Icon icon,
+                Buttons buttons) override;
+};
+
+// Closes every window and stops the event loop.
+class QtProgramEnd : public ProgramEnd {
+public:
+    void end() override;
+    bool ended() const { return ended_; }
+
+private:
+    bool ended_ = false;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,124 @@
+#include "platform/text.h"
+
+#include <cmath>
+
+#include "platform/error.h"
+
+namespace vistrel {
+
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+unsigned int nextCodePoint(std::string_view s, std::size_t& pos) {
+    constexpr unsigned int bad = 0xFFFFFFFFu;
+    unsigned char c = static_cast<unsigned char>(s[pos++]);
+    if (c < 0x80)
+        return c;
+    int extra;
+    unsigned int cp;
+    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+    else return bad;
+    for (int i = 0; i < extra; ++i) {
+        if (pos >= s.size())
+            return bad;
+        unsigned char d = static_cast<unsigned char>(s[pos]);
+        if ((d & 0xC0) != 0x80)
+            return bad;
+        cp = (cp << 6) | (d & 0x3F);
+        ++pos;
+    }
+    return cp;
+}
+
+std::string utf8ToLatin1(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++pos;
+            continue;
+        }
+        unsigned int cp = nextCodePoint(text, pos);
+        if (cp > 0xFF)
+            raisePlatform(err::kInvalidArgument, "tecknet finns inte i teckentabellen");
+        out.push_back(static_cast<char>(cp));
+    }
+    return out;
+}
+
+std::string utf8ToLatin1WithReferences(std::string_view xml, bool (*keep)(unsigned int)) {
+    std::string out;
+    out.reserve(xml.size());
+    std::size_t pos = 0;
+    while (pos < xml.size()) {
+        unsigned char c = static_cast<unsigned char>(xml[pos]);
+        unsigned int cp;
+        if (c < 0x80) {
+            cp = c;
+            ++pos;
+        } else {
+            cp = nextCodePoint(xml, pos);
+            if (cp == 0xFFFFFFFFu)
+                raisePlatform(err::kInvalidArgument, "ogiltig teckenföljd");
+        }
+        if (cp <= 0xFF && keep(cp)) {
+            out.push_back(static_cast<char>(cp));
+        } else {
+            out += "&#";
+            out += std::to_string(cp);
+            out += ';';
+        }
+    }
+    return out;
+}
+
+double toNumber(std::string_view text) {
+    std::size_t i = 0, n = text.size();
+    auto mismatch = [] { raisePlatform(err::kTypeMismatch); };
+    while (i < n && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    double value = 0;
+    bool digits = false;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + (text[i] - '0');
+        digits = true;
+        ++i;
+    }
+    if (i < n && (text[i] == ',' || text[i] == '.')) {
+        ++i;
+        double scale = 0.1;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            value += (text[i] - '0') * scale;
+            scale /= 10;
+            digits = true;
+            ++i;
+        }
+    }
+    while (i < n && text[i] == ' ') ++i;
+    if (!digits || i != n)
+        mismatch();
+    return negative ? -value : value;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,317 @@
+#include "platform/xml.h"
+
+#include <cctype>
+
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace vistrel::xml {
+
+namespace {
+
+// Fragments are parsed so that text beside the root is seen, and refused below.
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
+constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, std::size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+std::string reasonFor(pugi::xml_parse_status status) {
+    switch (status) {
+    case pugi::status_file_not_found: return "Filen hittades inte.";
+    case pugi::status_io_error: return "Filen kunde inte läsas.";
+    case pugi::status_out_of_memory: return "Minnet räckte inte till.";
+    case pugi::status_unrecognized_tag: return "Okänd tagg.";
+    case pugi::status_bad_pi: return "Felaktig bearbetningsinstruktion.";
+    case pugi::status_bad_comment: return "Felaktig kommentar.";
+    case pugi::status_bad_cdata: return "Felaktig CDATA-sektion.";
+    case pugi::status_bad_doctype: return "Felaktig dokumenttypsdeklaration.";
+    case pugi::status_bad_pcdata: return "Felaktig text.";
+    case pugi::status_bad_start_element: return "Felaktig starttagg.";
+    case pugi::status_bad_attribute: return "Felaktigt attribut.";
+    case pugi::status_bad_end_element: return "Felaktig sluttagg.";
+    case pugi::status_end_element_mismatch: return "Sluttaggen matchar inte starttaggen.";
+    case pugi::status_append_invalid_root: return "Ogiltig rot.";
+    case pugi::status_no_document_element: return "Dokumentet saknar rotelement.";
+    default: return "Okänt fel.";
+    }
+}
+
+pugi::xpath_variable_set makeVars(const Vars& vars) {
+    pugi::xpath_variable_set set;
+    for (const auto& [name, value] : vars)
+        set.set(name.c_str(), value.c_str());
+    return set;
+}
+
+template <typename Ctx>
+Node selectSingleIn(const Ctx& ctx, std::string_view xpath, const Vars& vars) {
+    try {
+        pugi::xpath_variable_set set = makeVars(vars);
+        pugi::xpath_query q(std::string(xpath).c_str(), vars.empty() ? nullptr : &set);
+        return Node(ctx.select_node(q).node());
+    } catch (const pugi::xpath_exception& e) {
+        raisePlatform(err::kInvalidArgument, e.what());
+    }
+}
+
+template <typename Ctx>
+std::vector<Node> selectAllIn(const Ctx& ctx, std::string_view xpath, const Vars& vars) {
+    try {
+        pugi::xpath_variable_set set = makeVars(vars);
+        pugi::xpath_query q(std::string(xpath).c_str(), vars.empty() ? nullptr : &set);
+        pugi::xpath_node_set found = ctx.select_nodes(q);
+        found.sort();
+        std::vector<Node> out;
+        out.reserve(found.size());
+        for (const auto& n : found)
+            if (n.node())
+                out.emplace_back(n.node());
+        return out;
+    } catch (const pugi::xpath_exception& e) {
+        raisePlatform(err::kInvalidArgument, e.what());
+    }
+}
+
+void nullUse() {
+    raisePlatform(err::kObjectNotSet);
+}
+
+bool sameDocument(pugi::xml_node a, pugi::xml_node b) {
+    return a.root() == b.root();
+}
+
+}  // namespace
+
+// ---- Node ----
+
+std::string Node::name() const {
+    if (!n_) nullUse();
+    return n_.name();
+}
+
+std::string Node::text() const {
+    if (!n_) nullUse();
+    pugi::xml_node first = n_.first_child();
+    if (!first)
+        return {};
+    if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) && !first.next_sibling())
+        return first.value();
+    std::string out;
+    for (pugi::xml_node n = first; n;) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            out += n.value();
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != n_ && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == n_)
+            break;
+        n = n.next_sibling();
+    }
+    return out;
+}
+
+void Node::setText(std::string_view text) const {
+    if (!n_) nullUse();
+    while (pugi::xml_node c = n_.first_child())
+        n_.remove_child(c);
+    if (!text.empty())
+        n_.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+}
+
+Node Node::appendElement(std::string_view name, std::string_view text) const {
+    if (!n_) nullUse();
+    Node child(n_.append_child(std::string(name).c_str()));
+    if (!text.empty())
+        child.setText(text);
+    return child;
+}
+
+Node Node::append(Node child) const {
+    return insertBefore(child, Node());
+}
+
+Node Node::insertBefore(Node child, Node ref) const {
+    if (!n_ || !child.n_) nullUse();
+    if (ref.n_ && ref.n_.parent() != n_)
+        raisePlatform(err::kInvalidArgument, "referensnoden hör inte till elementet");
+    if (sameDocument(n_, child.n_)) {
+        pugi::xml_node moved = ref.n_ ? n_.insert_move_before(child.n_, ref.n_) : n_.append_move(child.n_);
+        if (!moved)
+            raisePlatform(err::kInvalidArgument, "elementet kan inte flyttas dit");
+        return Node(moved);
+    }
+    pugi::xml_node copy = ref.n_ ? n_.insert_copy_before(child.n_, ref.n_) : n_.append_copy(child.n_);
+    if (!copy)
+        raisePlatform(err::kInvalidArgument, "elementet kan inte flyttas dit");
+    if (pugi::xml_node oldParent = child.n_.parent())
+        oldParent.remove_child(child.n_);
+    return Node(copy);
+}
+
+Node Node::parent() const {
+    if (!n_) nullUse();
+    pugi::xml_node p = n_.parent();
+    return p.type() == pugi::node_element ? Node(p) : Node();
+}
+
+Node Node::firstChild() const {
+    if (!n_) nullUse();
+    for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            return Node(c);
+    return Node();
+}
+
+std::vector<Node> Node::children() const {
+    if (!n_) nullUse();
+    std::vector<Node> out;
+    for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            out.emplace_back(c);
+    return out;
+}
+
+Node Node::selectSingle(std::string_view xpath, const Vars& vars) const {
+    if (!n_) nullUse();
+    return selectSingleIn(n_, xpath, vars);
+}
+
+std::vector<Node> Node::selectAll(std::string_view xpath, const Vars& vars) const {
+    if (!n_) nullUse();
+    return selectAllIn(n_, xpath, vars);
+}
+
+std::string Node::xml() const {
+    if (!n_) nullUse();
+    StringWriter w;
+    n_.print(w, "", kFormat);
+    return w.out;
+}
+
+// ---- Document ----
+
+Document::Document() : doc_(std::make_unique<pugi::xml_document>()) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view source) {
+    if (!r) {
+        errorCode_ = static_cast<std::int32_t>(r.status);
+        errorReason_ = reasonFor(r.status);
+        if (r.status != pugi::status_file_not_found && r.status != pugi::status_io_error &&
+            r.offset >= 0 && !source.empty())
+            errorReason_ += " Position " + std::to_string(r.offset) + ".";
+        doc_->reset();
+        return false;
+    }
+    // pugixml accepts fragments; a document has exactly one root element
+    // and no text beside it.
+    int roots = 0;
+    for (pugi::xml_node c = doc_->first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element)
+            ++roots;
+        else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            errorCode_ = parse::kTextAtTopLevel;
+            errorReason_ = "Text utanför rotelementet.";
+            doc_->reset();
+            return false;
+        }
+    }
+    if (roots != 1) {
+        errorCode_ = roots == 0 ? parse::kNoDocumentElement : parse::kMoreThanOneRoot;
+        errorReason_ = roots == 0 ? reasonFor(pugi::status_no_document_element)
+                                  : std::string("Endast ett rotelement är tillåtet.");
+        doc_->reset();
+        return false;
+    }
+    errorCode_ = 0;
+    errorReason_.clear();
+    return true;
+}
+
+bool Document::loadFile(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = files::readAllBytes(path);
+    } catch (const AppError& e) {
+        doc_->reset();
+        errorCode_ = e.number() == err::kFileNotFound ? parse::kFileNotFound : parse::kIoError;
+        errorReason_ = e.number() == err::kFileNotFound ? reasonFor(pugi::status_file_not_found)
+                                                         : reasonFor(pugi::status_io_error);
+        return false;
+    }
+    return loadBytes(bytes);
+}
+
+bool Document::loadXml(std::string_view utf8Text) {
+    doc_->reset();
+    auto r = doc_->load_buffer(utf8Text.data(), utf8Text.size(), kParseFlags, pugi::encoding_utf8);
+    return finishLoad(r, utf8Text);
+}
+
+bool Document::loadBytes(std::string_view bytes) {
+    doc_->reset();
+    auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
+    return finishLoad(r, bytes);
+}
+
+bool Document::loadLatin1(std::string_view bytes) {
+    doc_->reset();
+    auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_latin1);
+    return finishLoad(r, bytes);
+}
+
+void Document::appendDeclaration() {
+    pugi::xml_node decl = doc_->prepend_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "ISO-8859-1";
+}
+
+Node Document::appendRoot(std::string_view name) {
+    if (root())
+        raisePlatform(err::kInvalidArgument, "dokumentet har redan ett rotelement");
+    return Node(doc_->append_child(std::string(name).c_str()));
+}
+
+Node Document::root() const {
+    return Node(doc_->document_element());
+}
+
+Node Document::selectSingle(std::string_view xpath, const Vars& vars) const {
+    return selectSingleIn(*doc_, xpath, vars);
+}
+
+std::vector<Node> Document::selectAll(std::string_view xpath, const Vars& vars) const {
+    return selectAllIn(*doc_, xpath, vars);
+}
+
+std::string Document::xml() const {
+    StringWriter w;
+    doc_->save(w, "", kFormat, pugi::encoding_utf8);
+    return w.out;
+}
+
+void Document::save(const std::string& path) const {
+    std::string encoding;
+    for (pugi::xml_node c = doc_->first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_declaration)
+            encoding = c.attribute("encoding").value();
+    for (auto& ch : encoding)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string text = xml();
+    if (encoding == "ISO-8859-1" || encoding == "LATIN1")
+        text = utf8ToLatin1WithReferences(text, [](unsigned) { return true; });
+    files::writeAllBytes(path, text);
+}
+
+}  // namespace vistrel::xml

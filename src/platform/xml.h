@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace vistrel::xml {
+
+// Values bound to XPath variables: {"id", "1_2"} is read as $id. Values are
+// never spliced into the expression text, so a quote in a value cannot
+// change what a selection selects.
+using Vars = std::vector<std::pair<std::string, std::string>>;
+
+// Parse-error codes. 0 means the text parsed.
+namespace parse {
+constexpr std::int32_t kOk = 0;
+constexpr std::int32_t kFileNotFound = 1;
+constexpr std::int32_t kIoError = 2;
+constexpr std::int32_t kNoDocumentElement = 16;
+constexpr std::int32_t kMoreThanOneRoot = 101;
+constexpr std::int32_t kTextAtTopLevel = 102;
+}  // namespace parse
+
+// A handle on an element (or nothing). Handles stay valid while their
+// document lives and the element is not moved or removed.
+class Node {
+public:
+    Node() = default;
+    explicit Node(pugi::xml_node n) : n_(n) {}
+
+    bool isNull() const { return !n_; }
+    explicit operator bool() const { return static_cast<bool>(n_); }
+    bool operator==(const Node& o) const { return n_ == o.n_; }
+
+    std::string name() const;
+
+    // The concatenated text of the element. Raises 91 on a null handle,
+    // like using an element that a selection did not find.
+    std::string text() const;
+    // Replaces the element's content with the text (empty text: no content).
+    void setText(std::string_view text) const;
+
+    // Creates an element with the given text and appends it as last child.
+    Node appendElement(std::string_view name, std::string_view text = {}) const;
+    // Moves `child` (from this or another document) to be the last child;
+    // returns the element in its new place. Handles on the old place and
+    // on its descendants are no longer valid after a move across documents.
+    Node append(Node child) const;
+    // Moves `child` before `ref` (a child of this element); a null `ref`
+    // appends. Returns the element in its new place, as append does.
+    Node insertBefore(Node child, Node ref) const;
+
+    Node parent() const;
+    Node firstChild() const;            // the first element child
+    std::vector<Node> children() const;  // element children in order
+
+    // XPath 1.0 from this node. Bad expressions raise error 5.
+    Node selectSingle(std::string_view xpath, const Vars& vars = {}) const;
+    std::vector<Node> selectAll(std::string_view xpath, const Vars& vars = {}) const;
+
+    // The element serialised without formatting.
+    std::string xml() const;
+
+    pugi::xml_node raw() const { return n_; }
+
+private:
+    mutable pugi::xml_node n_;  // a handle; editing through it does not change the handle
+};
+
+class Document {
+public:
+    Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    ~Document();
+
+    // Loading never throws for bad content: read parseErrorCode() and
+    // parseReason(). A file that is missing or unreadable is a parse error.
+    bool loadFile(const std::string& path);
+    bool loadXml(std::string_view utf8Text);
+    // Bytes whose encoding is told by a byte-order mark or the declaration,
+    // UTF-8 otherwise (an HTTP body, a file's content).
+    bool loadBytes(std::string_view bytes);
+    // Bytes in the single-byte code page, whatever the declaration says.
+    bool loadLatin1(std::string_view bytes);
+
+    std::int32_t parseErrorCode() const { return errorCode_; }
+    const std::string& parseReason() const { return errorReason_; }
+
+    // The declaration version="1.0" encoding="ISO-8859-1", as first child.
+    void appendDeclaration();
+    // Creates the root element (the document must have none yet).
+    Node appendRoot(std::string_view name);
+    Node root() const;
+
+    Node selectSingle(std::string_view xpath, const Vars& vars = {}) const;
+    std::vector<Node> selectAll(std::string_view xpath, const Vars& vars = {}) const;
+
+    // Serialised text, declaration included, without formatting.
+    std::string xml() const;
+    // Serialised and encoded as the declaration says (ISO-8859-1 with
+    // numeric references for what it cannot hold; UTF-8 otherwise),
+    // written safely over the file.
+    void save(const std::string& path) const;
+
+    pugi::xml_document& raw() { return *doc_; }
+    const pugi::xml_document& raw() const { return *doc_; }
+
+private:
+    bool finishLoad(const pugi::xml_parse_result& r, std::string_view source);
+
+    std::unique_ptr<pugi::xml_document> doc_;
+    std::int32_t errorCode_ = 0;
+    std::string errorReason_;
+};
+
+}  // namespace vistrel::xml

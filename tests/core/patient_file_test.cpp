@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/module1.h"
+#include "core/patient_file.h"
+#include "fsize_limit.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "test_app.h"
+
+using namespace vistrel;
+namespace pf = vistrel::patient;
+
+namespace {
+
+// Writes a patient file from plain XML text, scrambled as the program does.
+void writePatient(const std::string& path, const std::string& xmlText) {
+    std::string bytes = utf8ToLatin1(xmlText);
+    encodeBytes(bytes);
+    test::writeFile(path, bytes);
+}
+
+std::string product(const std::string& id, const std::string& regnr, const std::string& note = "",
+                    const std::string& allergic = "0", const std::string& checked = "1") {
+    return "<Product><ID>" + id + "</ID><RegNr>" + regnr + "</RegNr><Checked>" + checked +
+           "</Checked><ExtendedMedicalInfo>" + note + "</ExtendedMedicalInfo><Allergic>" + allergic +
+           "</Allergic></Product>";
+}
+
+xml::Document docWith(const std::string& products) {
+    xml::Document doc;
+    EXPECT_TRUE(doc.loadXml("<Patient><PatientData/><MedicalList>" + products + "</MedicalList></Patient>"));
+    return doc;
+}
+
+std::vector<std::string> ids(const std::vector<xml::Node>& nodes) {
+    std::vector<std::string> out;
+    for (auto& n : nodes)
+        out.push_back(n.selectSingle("ID").text());
+    return out;
+}
+
+}  // namespace
+
+TEST(PatientFile, NewDocumentSerialisesExactly) {
+    xml::Document doc = pf::NewPatientXML();
+    EXPECT_EQ(doc.xml(),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+              "<Patient><PatientData><FamilyName/><FirstGivenName/><Pnr/><StreetName/>"
+              "<PostalCode/><City/><GeneralInfo/><GeneralInfoBy/><GeneralInfoTimestamp/>"
+              "</PatientData></Patient>");
+}
+
+TEST(PatientFile, SaveScramblesAndLoadReadsBack) {
+    test::TempDir dir;
+    const std::string path = pf::PatientFilePath(dir.path() + "/", "19121212-1212");
+    EXPECT_EQ(path, dir.path() + "/19121212-1212.xml");
+    xml::Document doc = pf::NewPatientXML();
+    pf::PatientField(doc, "FamilyName").setText("Öberg");
+    pf::PatientField(doc, "GeneralInfo").setText("rad 1\nrad 2 <&> ÿ þ € 日本");
+    pf::SavePatientFile(doc, path);
+
+    std::string bytes = test::readFile(path);
+    EXPECT_EQ(bytes.find("Patient"), std::string::npos) << "stored in the clear";
+    decodeBytes(bytes);
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u);
+
+    xml::Document back = pf::LoadPatientFile(path);
+    EXPECT_EQ(pf::PatientField(back, "FamilyName").text(), "Öberg");
+    EXPECT_EQ(pf::PatientField(back, "GeneralInfo").text(), "rad 1\nrad 2 <&> ÿ þ € 日本");
+}
+
+TEST(PatientFile, LoadRemovesEveryTab) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    writePatient(path, "<Patient>\t<PatientData><GeneralInfo>a\tb\t</GeneralInfo></PatientData></Patient>");
+    xml::Document doc = pf::LoadPatientFile(path);
+    EXPECT_EQ(pf::PatientField(doc, "GeneralInfo").text(), "ab");
+    xml::Document kept = pf::LoadPatientFileKeepingTabs(path);
+    EXPECT_EQ(pf::PatientField(kept, "GeneralInfo").text(), "a\tb\t");
+}
+
+TEST(PatientFile, TextThatDoesNotParseIsErrPatientFileAndTheFileStays) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    writePatient(path, "<Patient><PatientData></Patient>");
+    const std::string before = test::readFile(path);
+    try {
+        pf::LoadPatientFile(path);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), errPatientFile);
+        EXPECT_EQ(e.description().rfind("Patientfil är skadad.\r\nAnledning: ", 0), 0u);
+        EXPECT_GT(e.description().size(), std::string("Patientfil är skadad.\r\nAnledning: ").size());
+    }
+    EXPECT_EQ(test::readFile(path), before);
+}
+
+TEST(PatientFile, MissingFileIsTheFileSystemsError) {
+    test::TempDir dir;
+    try {
+        pf::LoadPatientFile(dir.file("none.xml"));
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 53);
+    }
+}
+
+TEST(PatientFile, FailedSaveKeepsThePreviousFileWhole) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    xml::Document doc = pf::NewPatientXML();
+    pf::PatientField(doc, "FamilyName").setText("Före");
+    pf::SavePatientFile(doc, path);
+    const std::string before = test::readFile(path);
+
+    pf::PatientField(doc, "GeneralInfo").setText(std::string(20000, 'x'));
+    {
+        test::FileSizeLimit limit(before.size() + 10);
+        EXPECT_THROW(pf::SavePatientFile(doc, path), AppError);
+    }
+    EXPECT_EQ(test::readFile(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(pf::PatientField(pf::LoadPatientFile(path), "FamilyName").text(), "Före");
+}
+
+TEST(PatientFile, RegNrGroupMatchesExactly) {
+    xml::Document doc = docWith(product("1", "abc") + product("2", "ABC") + product("3", "abc ") +
+                                product("4", "abc") + product("5", "a\"b") + product("6", "it's"));
+    EXPECT_EQ(ids(pf::RegNrGroup(doc, "abc")), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(ids(pf::RegNrGroup(doc, "a\"b")), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(ids(pf::RegNrGroup(doc, "it's")), (std::vector<std::string>{"6"}));
+    EXPECT_TRUE(pf::RegNrGroup(doc, "ab").empty());
+}
+
+TEST(PatientFile, ProductByIdFindsTheFirstAndTakesQuotes) {
+    xml::Document doc = docWith(product("dup", "n1") + product("dup", "n2") + product("q\"'", "n3"));
+    EXPECT_EQ(pf::ProductById(doc, "dup").selectSingle("RegNr").text(), "n1");
+    EXPECT_EQ(pf::ProductById(doc, "q\"'").selectSingle("RegNr").text(), "n3");
+    EXPECT_TRUE(pf::ProductById(doc, "none").isNull());
+}
+
+TEST(PatientFile, CurrentAndNotCurrentCompareTexts) {
+    xml::Document doc = docWith(product("a", "r", "", "0", "1") + product("b", "r", "", "0", "0") +
+                                product("c", "r", "", "0", "01") + product("d", "r", "", "0", "1"));
+    EXPECT_EQ(ids(pf::CurrentProducts(doc)), (std::vector<std::string>{"a", "d"}));
+    EXPECT_EQ(ids(pf::NotCurrentProducts(doc)), (std::vector<std::string>{"b"}));
+}
+
+TEST(PatientFile, NotedSelectionGivesOneRowPerMedicine) {
+    // Newest first: m1 has a note on its newest entry and on an older one;
+    // m2 only a warning; m3 nothing; m4's newest entry has nothing but an
+    // older one has a note, so no row (the newest of the group decides).
+    xml::Document doc = docWith(product("1", "m1", "note new") + product("2", "m2", "", "1") +
+                                product("3", "m3") + product("4", "m4") +
+                                product("5", "m1", "note old") + product("6", "m4", "old note"));
+    EXPECT_EQ(ids(pf::NotedProducts(doc)), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(PatientFile, HistoryEntriesAreFoundByRegNr) {
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXml(
+        "<Patient><PatientData/><MedicalList><Product><RegNr>r1</RegNr><AllergicHistory>1</AllergicHistory>"
+        "</Product></MedicalList><History><AllergicHistory><RegNr>r1</RegNr><AllergicStatusHistory>1"
+        "</AllergicStatusHistory></AllergicHistory><AllergicHistory><RegNr>r2</RegNr></AllergicHistory>"
+        "</History></Patient>"));
+    auto found = pf::HistoryEntries(doc, "r1");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].selectSingle("AllergicStatusHistory").text(), "1");
+    EXPECT_EQ(pf::HistoryElements(doc).size(), 1u);
+    EXPECT_EQ(pf::MedicalLists(doc).size(), 1u);
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "fsize_limit.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "test_app.h"
+
+using namespace vistrel;
+using vistrel::test::TempDir;
+
+namespace {
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+}  // namespace
+
+TEST(Files, ErrorNumbersOfMissingThings) {
+    TempDir dir;
+    EXPECT_EQ(errorOf([&] { files::readAllBytes(dir.file("nope")); }), 53);
+    EXPECT_EQ(errorOf([&] { files::getFile(dir.file("nope")); }), 53);
+    EXPECT_EQ(errorOf([&] { files::listFiles(dir.file("nope")); }), 76);
+    EXPECT_EQ(errorOf([&] { files::createFolder(dir.file("a/b")); }), 76);
+    EXPECT_EQ(errorOf([&] { files::writeAllBytes(dir.file("a/b.txt"), "x"); }), 76);
+    files::createFolder(dir.file("a"));
+    EXPECT_TRUE(files::folderExists(dir.file("a")));
+    EXPECT_FALSE(files::fileExists(dir.file("a")));
+}
+
+TEST(Files, ListsOnlyFilesDirectlyInTheFolder) {
+    TempDir dir;
+    test::writeFile(dir.file("one.xml"), "1");
+    test::writeFile(dir.file("two"), "2");
+    files::createFolder(dir.file("sub"));
+    test::writeFile(dir.file("sub/three.xml"), "3");
+    auto list = files::listFiles(dir.path());
+    std::vector<std::string> names;
+    for (auto& f : list) {
+        names.push_back(f.name);
+        EXPECT_EQ(f.path, dir.file(f.name));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"one.xml", "two"}));
+}
+
+TEST(Files, MoveRefusesAnExistingTarget) {
+    TempDir dir;
+    test::writeFile(dir.file("a"), "A");
+    test::writeFile(dir.file("b"), "B");
+    EXPECT_EQ(errorOf([&] { files::moveFile(dir.file("a"), dir.file("b")); }), 58);
+    EXPECT_EQ(test::readFile(dir.file("a")), "A");
+    EXPECT_EQ(test::readFile(dir.file("b")), "B");
+    files::moveFile(dir.file("a"), dir.file("c"));
+    EXPECT_FALSE(files::fileExists(dir.file("a")));
+    EXPECT_EQ(test::readFile(dir.file("c")), "A");
+}
+
+TEST(Files, DeleteWithoutForcingLeavesAReadOnlyFile) {
+    TempDir dir;
+    test::writeFile(dir.file("ro"), "x");
+    ::chmod(dir.file("ro").c_str(), 0444);
+    EXPECT_EQ(errorOf([&] { files::deleteFile(dir.file("ro")); }), 70);
+    EXPECT_TRUE(files::fileExists(dir.file("ro")));
+    ::chmod(dir.file("ro").c_str(), 0644);
+    files::deleteFile(dir.file("ro"));
+    EXPECT_FALSE(files::fileExists(dir.file("ro")));
+}
+
+TEST(Files, WriteReplacesTheWholeFileAndKeepsItsMode) {
+    TempDir dir;
+    test::writeFile(dir.file("f"), "a much longer old content");
+    ::chmod(dir.file("f").c_str(), 0600);
+    files::writeAllBytes(dir.file("f"), "new");
+    EXPECT_EQ(test::readFile(dir.file("f")), "new");
+    struct stat st {};
+    ::stat(dir.file("f").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
+}
+
+TEST(Files, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string old = "old content that must survive";
+    test::writeFile(dir.file("patient.xml"), old);
+    int number = 0;
+    {
+        test::FileSizeLimit limit(64);  // a full disk after 64 bytes
+        number = errorOf([&] { files::writeAllBytes(dir.file("patient.xml"), std::string(4096, 'x')); });
+    }
+    EXPECT_NE(number, 0);
+    EXPECT_EQ(test::readFile(dir.file("patient.xml")), old);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"patient.xml"});
+}

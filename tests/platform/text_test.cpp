@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+using namespace vistrel;
+
+TEST(Text, Latin1RoundTripCoversEveryByte) {
+    std::string bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes.push_back(static_cast<char>(c));
+    std::string utf8 = latin1ToUtf8(bytes);
+    EXPECT_EQ(utf8ToLatin1(utf8), bytes);
+    EXPECT_EQ(latin1ToUtf8("\xe5\xe4\xf6"), "åäö");
+}
+
+TEST(Text, CharacterOutsideCodePageIsInvalidArgument) {
+    try {
+        utf8ToLatin1("pris 5 €");
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 5);
+    }
+}
+
+TEST(Text, ReferencesOnlyForRejectedCharacters) {
+    auto keepBelow200 = [](unsigned c) { return c < 200; };
+    EXPECT_EQ(utf8ToLatin1WithReferences("a<b>€\xc3\xbf\xc3\xa5", keepBelow200),
+              "a<b>&#8364;&#255;&#229;");
+    EXPECT_EQ(utf8ToLatin1WithReferences("åäö", [](unsigned) { return true; }), "\xe5\xe4\xf6");
+}
+
+struct NumberCase {
+    const char* text;
+    double value;
+    bool ok;
+};
+
+TEST(Text, ToNumberReadsRegionalNumbers) {
+    const NumberCase cases[] = {
+        {"1", 1, true},     {"01", 1, true},     {" 2 ", 2, true},  {"1,5", 1.5, true},
+        {"-3", -3, true},   {"0", 0, true},      {"", 0, false},    {"ja", 0, false},
+        {"1 2", 0, false},  {" ", 0, false},     {"2x", 0, false},  {",", 0, false},
+    };
+    for (const auto& c : cases) {
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(toNumber(c.text), c.value) << c.text;
+        } else {
+            try {
+                toNumber(c.text);
+                ADD_FAILURE() << "no error for '" << c.text << "'";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.number(), 13) << c.text;
+            }
+        }
+    }
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/xml.h"
+#include "test_app.h"
+
+using namespace vistrel;
+
+TEST(Xml, BadTextsGiveAParseErrorNotAnException) {
+    const char* bad[] = {"", "   ", "<a>", "<a></b>", "<a/><b/>", "<a/>text", "nothing"};
+    for (const char* text : bad) {
+        xml::Document doc;
+        EXPECT_FALSE(doc.loadXml(text)) << text;
+        EXPECT_NE(doc.parseErrorCode(), 0) << text;
+        EXPECT_FALSE(doc.parseReason().empty()) << text;
+    }
+    xml::Document doc;
+    EXPECT_TRUE(doc.loadXml("<?xml version=\"1.0\"?><!-- c --><a><b>x</b></a>"));
+    EXPECT_EQ(doc.parseErrorCode(), 0);
+    EXPECT_EQ(doc.root().name(), "a");
+}
+
+TEST(Xml, MissingFileIsAParseError) {
+    test::TempDir dir;
+    xml::Document doc;
+    EXPECT_FALSE(doc.loadFile(dir.file("none.xml")));
+    EXPECT_NE(doc.parseErrorCode(), 0);
+}
+
+TEST(Xml, TextOfANullNodeIsObjectNotSet) {
+    xml::Document doc;
+    doc.loadXml("<a/>");
+    try {
+        doc.selectSingle("//missing").text();
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 91);
+    }
+}
+
+TEST(Xml, TextIsTheConcatenatedTextOfTheElement) {
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXml("<a>one<b>two<c>three</c></b><![CDATA[<four>]]></a>"));
+    EXPECT_EQ(doc.root().text(), "onetwothree<four>");
+    doc.root().setText("");
+    EXPECT_EQ(doc.root().xml(), "<a/>");
+}
+
+TEST(Xml, AppendMovesAcrossDocumentsAndInsertBeforePlacesFirst) {
+    xml::Document list, patient;
+    ASSERT_TRUE(list.loadXml("<VnrCheck><Product><ID>a</ID></Product><Product><ID>b</ID></Product></VnrCheck>"));
+    ASSERT_TRUE(patient.loadXml("<Patient><MedicalList><Product><ID>x</ID></Product></MedicalList></Patient>"));
+    xml::Node ml = patient.selectSingle("//MedicalList");
+    for (xml::Node p : list.selectAll("//Product")) {
+        xml::Node placed = ml.insertBefore(p, ml.firstChild());
+        EXPECT_EQ(placed.parent(), ml);
+    }
+    EXPECT_EQ(list.selectAll("//Product").size(), 0u);
+    EXPECT_EQ(patient.root().xml(),
+              "<Patient><MedicalList><Product><ID>b</ID></Product><Product><ID>a</ID></Product>"
+              "<Product><ID>x</ID></Product></MedicalList></Patient>");
+    // Within one document an append moves the element to the end.
+    xml::Node first = ml.firstChild();
+    ml.append(first);
+    EXPECT_EQ(ml.children().back().selectSingle("ID").text(), "b");
+}
+
+TEST(Xml, VariablesSelectValuesWithQuotesExactly) {
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXml(
+        "<L><P><R>a\"b</R></P><P><R>it's</R></P><P><R>a</R></P><P><R>x\" or \"1\"=\"1</R></P></L>"));
+    EXPECT_EQ(doc.selectAll("//P[R = $v]", {{"v", "a\"b"}}).size(), 1u);
+    EXPECT_EQ(doc.selectAll("//P[R = $v]", {{"v", "it's"}}).size(), 1u);
+    EXPECT_EQ(doc.selectAll("//P[R = $v]", {{"v", "\" or \"1\"=\"1"}}).size(), 0u);
+    EXPECT_EQ(doc.selectAll("//P[R = $v]", {{"v", "A"}}).size(), 0u);
+}
+
+TEST(Xml, PrecedingAxisAndNotWork) {
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXml("<L><P><R>1</R><N>x</N></P><P><R>1</R><N>y</N></P><P><R>2</R><N></N></P></L>"));
+    auto found = doc.selectAll("//P[N != \"\" and not(R = preceding::R)]");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].selectSingle("N").text(), "x");
+}
+
+TEST(Xml, BadExpressionIsAnError) {
+    xml::Document doc;
+    doc.loadXml("<a/>");
+    EXPECT_THROW(doc.selectAll("//a[["), AppError);
+}
+
+TEST(Xml, SavedLatin1DocumentReadsBackUnchanged) {
+    test::TempDir dir;
+    xml::Document doc;
+    doc.appendDeclaration();
+    doc.appendRoot("Settings").appendElement("Username", "Åsa € <&> \"q\"");
+    doc.save(dir.file("s.xml"));
+    std::string bytes = test::readFile(dir.file("s.xml"));
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u);
+    EXPECT_NE(bytes.find("\xc5sa &#8364;"), std::string::npos);
+    xml::Document back;
+    ASSERT_TRUE(back.loadFile(dir.file("s.xml")));
+    EXPECT_EQ(back.selectSingle("//Username").text(), "Åsa € <&> \"q\"");
+}

@@ -1,0 +1,57 @@
+#include "test_app.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vistrel::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vistrel-test-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+Answer RecordingMessageBoxes::show(const std::string& text, const std::string& title, Icon icon,
+                                   Buttons buttons) {
+    shown.push_back({text, title, icon, buttons});
+    if (onShow)
+        onShow(shown.back());
+    if (buttons != Buttons::YesNo)
+        return Answer::Ok;
+    if (answers.empty())
+        return Answer::Yes;
+    Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+HttpResponse ScriptedHttp::post(const std::string& url, const std::string& body) {
+    posts.push_back({url, body});
+    if (replies.empty())
+        throw AppError(err::kServerUnreachable, "Servern kunde inte nås");
+    auto reply = std::move(replies.front());
+    replies.pop_front();
+    return reply(url, body);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace vistrel::test
