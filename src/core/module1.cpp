@@ -13,28 +13,52 @@ bool canEncode(unsigned int code) {
     return code + ((code % 2 == 0) ? kScrambleEven : kScrambleOdd) <= 255;
 }
 
-void encodeBytes(std::string& bytes) {
-    // Check everything first so a failure leaves no partial result.
-    for (char c : bytes)
-        if (!canEncode(static_cast<unsigned char>(c)))
-            raisePlatform(err::kInvalidArgument, "tecknet kan inte krypteras");
-    for (char& c : bytes) {
-        unsigned code = static_cast<unsigned char>(c);
-        c = static_cast<char>(code + ((code % 2 == 0) ? kScrambleEven : kScrambleOdd));
+namespace {
+
+// Byte maps for both directions; -1 marks a byte that cannot be shifted.
+struct ShiftTables {
+    short encode[256];
+    short decode[256];
+    ShiftTables() {
+        for (int c = 0; c < 256; ++c) {
+            int up = c + ((c % 2 == 0) ? kScrambleEven : kScrambleOdd);
+            encode[c] = static_cast<short>(up <= 255 ? up : -1);
+            int down = c - ((c % 2 == 1) ? kScrambleEven : kScrambleOdd);
+            decode[c] = static_cast<short>(down >= 0 ? down : -1);
+        }
+    }
+};
+
+const ShiftTables& tables() {
+    static const ShiftTables t;
+    return t;
+}
+
+// One pass; a byte that cannot be shifted undoes what was done before it,
+// so a failure leaves no partial result.
+void shiftBytes(std::string& bytes, const short (&map)[256], const short (&back)[256],
+                const char* what) {
+    const std::size_t n = bytes.size();
+    char* p = bytes.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        short to = map[static_cast<unsigned char>(p[i])];
+        if (to < 0) {
+            for (std::size_t j = 0; j < i; ++j)
+                p[j] = static_cast<char>(back[static_cast<unsigned char>(p[j])]);
+            raisePlatform(err::kInvalidArgument, what);
+        }
+        p[i] = static_cast<char>(to);
     }
 }
 
+}  // namespace
+
+void encodeBytes(std::string& bytes) {
+    shiftBytes(bytes, tables().encode, tables().decode, "tecknet kan inte krypteras");
+}
+
 void decodeBytes(std::string& bytes) {
-    for (char c : bytes) {
-        unsigned code = static_cast<unsigned char>(c);
-        int shift = (code % 2 == 1) ? kScrambleEven : kScrambleOdd;
-        if (static_cast<int>(code) < shift)
-            raisePlatform(err::kInvalidArgument, "tecknet kan inte dekrypteras");
-    }
-    for (char& c : bytes) {
-        unsigned code = static_cast<unsigned char>(c);
-        c = static_cast<char>(code - ((code % 2 == 1) ? kScrambleEven : kScrambleOdd));
-    }
+    shiftBytes(bytes, tables().decode, tables().encode, "tecknet kan inte dekrypteras");
 }
 
 std::string EncodeText(std::string_view text) {

@@ -68,16 +68,17 @@ std::string utf8ToLatin1WithReferences(std::string_view xml, bool (*keep)(unsign
     out.reserve(xml.size());
     std::size_t pos = 0;
     while (pos < xml.size()) {
-        unsigned char c = static_cast<unsigned char>(xml[pos]);
-        unsigned int cp;
-        if (c < 0x80) {
-            cp = c;
-            ++pos;
-        } else {
-            cp = nextCodePoint(xml, pos);
-            if (cp == 0xFFFFFFFFu)
-                raisePlatform(err::kInvalidArgument, "ogiltig teckenföljd");
-        }
+        // Runs of plain ASCII are copied whole.
+        std::size_t run = pos;
+        while (run < xml.size() && static_cast<unsigned char>(xml[run]) < 0x80)
+            ++run;
+        out.append(xml.data() + pos, run - pos);
+        pos = run;
+        if (pos >= xml.size())
+            break;
+        unsigned int cp = nextCodePoint(xml, pos);
+        if (cp == 0xFFFFFFFFu)
+            raisePlatform(err::kInvalidArgument, "ogiltig teckenföljd");
         if (cp <= 0xFF && keep(cp)) {
             out.push_back(static_cast<char>(cp));
         } else {

@@ -17,7 +17,8 @@ std::string utf8ToLatin1(std::string_view text);
 
 // Like utf8ToLatin1, but a character that `keep` rejects is written as a
 // numeric character reference, for serialised XML whose text must survive
-// a single-byte file unchanged. `keep` sees the code point.
+// a single-byte file unchanged. `keep` sees code points from 128 up; plain
+// ASCII is always kept.
 std::string utf8ToLatin1WithReferences(std::string_view xml, bool (*keep)(unsigned int code));
 
 // Decodes one UTF-8 sequence at `pos`, advancing it; returns 0xFFFFFFFF on a
