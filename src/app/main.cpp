@@ -1,6 +1,12 @@
+#include <memory>
+
 #include <QApplication>
+#include <QIcon>
 
 #include "core/app_context.h"
+#include "core/frm_splash.h"
+#include "core/main_app.h"
+#include "import/read_folder.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/qt_ui.h"
@@ -8,6 +14,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vistrel.png")));
 
     vistrel::SystemClock clock;
     vistrel::QtMessageBoxes boxes;
@@ -15,6 +22,31 @@ int main(int argc, char* argv[]) {
     vistrel::CurlHttpClient http;
     vistrel::AppContext ctx{QCoreApplication::applicationDirPath().toStdString(), clock, boxes,
                             programEnd, http, {}};
-    (void)ctx;
-    return 0;
+
+    std::unique_ptr<vistrel::frmSplash> login;
+    std::unique_ptr<vistrel::mainApp> mainWindow;
+
+    vistrel::MainAppSeams seams;
+    seams.readFolder = [&ctx] { return vistrel::import::ReadFolder(ctx); };
+    // The patient windows fill in patientWindow and showSearchWindow.
+    seams.closeLoginWindow = [&login] {
+        if (login)
+            login->close();
+    };
+
+    // Opened by a successful login, once.
+    auto openMainWindow = [&] {
+        if (mainWindow)
+            return;
+        mainWindow = std::make_unique<vistrel::mainApp>(ctx, seams);
+        mainWindow->show();
+        mainWindow->MDIForm_Load();
+    };
+
+    login = std::make_unique<vistrel::frmSplash>(ctx, openMainWindow);
+    login->Form_Load();
+    if (programEnd.ended())
+        return 0;  // the settings file could not be made or read
+    login->show();
+    return app.exec();
 }

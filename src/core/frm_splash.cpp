@@ -1,0 +1,203 @@
+#include "core/frm_splash.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include "core/frm_about.h"
+#include "core/login.h"
+#include "core/settings.h"
+
+namespace vistrel {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+// Verdana where the system has it, a plain sans-serif face where it does not.
+QFont verdana(double points) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    return f;
+}
+
+QLabel* transparentLabel(QWidget* parent, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(verdana(6.75));
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setAutoFillBackground(false);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setFont(verdana(8.25));
+    // Enter belongs to the window's key preview, never to a focused button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+}  // namespace
+
+frmSplash::frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ctx_(ctx),
+      openMainWindow_(std::move(openMainWindow)) {
+    setWindowTitle(QStringLiteral("Vistrel Inloggning"));
+    setFixedSize(px(6525), px(4860));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // The picture first, so everything else lies over it.
+    Image1 = new QLabel(this);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/login_background.png")));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setGeometry(0, 0, 435, 326);
+
+    // Created in the design's tab order.
+    Label1 = transparentLabel(this, QStringLiteral("Användarnamn:"));
+    place(Label1, 3360, 1455, 2700, 210);
+    txtUsername = new QLineEdit(this);
+    place(txtUsername, 3360, 1680, 2700, 300);
+
+    Label2 = transparentLabel(this, QStringLiteral("Lösenord:"));
+    place(Label2, 3360, 2085, 2700, 210);
+    txtPassword = new QLineEdit(this);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    place(txtPassword, 3360, 2310, 2700, 300);
+
+    Submit = button(this, QStringLiteral("Logga in"));
+    place(Submit, 5085, 3060, 975, 330);
+
+    chkSaveUsername = new QCheckBox(this);
+    place(chkSaveUsername, 3360, 2715, 240, 240);
+    Label3 = transparentLabel(this, QStringLiteral("Spara användarnamn"));
+    place(Label3, 3630, 2730, 2430, 210);
+
+    Label4 = transparentLabel(this, QStringLiteral("Kontakt"));
+    place(Label4, 360, 3885, 1500, 210);
+    lblSupportInfo = transparentLabel(this, QString());
+    lblSupportInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(lblSupportInfo, 360, 4095, 4500, 450);
+
+    Command1 = button(this, QStringLiteral("Avsluta"));
+    place(Command1, 5085, 4275, 975, 330);
+
+    setTabOrder(txtUsername, txtPassword);
+    setTabOrder(txtPassword, Submit);
+    setTabOrder(Submit, chkSaveUsername);
+    setTabOrder(chkSaveUsername, Command1);
+
+    connect(Submit, &QPushButton::clicked, this, [this] { Submit_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+void frmSplash::Form_Load() {
+    // Key preview: the window sees every key before the focused control.
+    if (!keyPreview_) {
+        keyPreview_ = true;
+        for (QWidget* child : findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+    std::optional<RememberedUser> settings = CheckSettingsFile(ctx_);
+    if (!settings)
+        return;  // the program is ending
+    QWidget* first = txtUsername;
+    if (settings->remembered) {
+        txtUsername->setText(QString::fromStdString(settings->username));
+        chkSaveUsername->setChecked(true);
+        // The password comes first and the user name last.
+        setTabOrder(Command1, txtUsername);
+        first = txtPassword;
+    }
+
+    lblSupportInfo->setText(QStringLiteral("Telefon: ") + QString::fromUtf8(maker::kPhone) +
+                            QStringLiteral(" | Fax: ") + QString::fromUtf8(maker::kFax) +
+                            QStringLiteral("\nE-post: ") + QString::fromUtf8(maker::kSupportMail));
+    Image1->setGeometry(rect());
+
+    first->setFocus(Qt::OtherFocusReason);
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect r = s->availableGeometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void frmSplash::Command1_Click() {
+    ctx_.programEnd.end();
+}
+
+void frmSplash::Submit_Click() {
+    LoginUser();
+}
+
+void frmSplash::Form_KeyPress(int keyAscii) {
+    if (keyAscii == 13)
+        LoginUser();
+}
+
+void frmSplash::LoginUser() {
+    LoginFields fields;
+    fields.username = txtUsername->text().toStdString();
+    fields.password = txtPassword->text().toStdString();
+    fields.saveUsername = chkSaveUsername->isChecked();
+    vistrel::LoginUser(ctx_, fields, [this] { succeed(); });
+}
+
+void frmSplash::succeed() {
+    // The main window opens before this one closes, so the program never
+    // stands for a moment without a window. An answer may succeed more than
+    // once; the main window opens only the first time.
+    if (!mainWindowOpened_ && openMainWindow_) {
+        mainWindowOpened_ = true;
+        openMainWindow_();
+    }
+    close();
+}
+
+void frmSplash::previewKey(QKeyEvent* event) {
+    int keyAscii = 0;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        keyAscii = 13;
+    else if (!event->text().isEmpty())
+        keyAscii = event->text().at(0).unicode();
+    if (keyAscii != 0)
+        Form_KeyPress(keyAscii);
+}
+
+bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (keyPreview_ && event->type() == QEvent::KeyPress && watched != this)
+        previewKey(static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);  // the key goes on to the control
+}
+
+void frmSplash::keyPressEvent(QKeyEvent* event) {
+    // A key the focused control passed up was previewed already; only a key
+    // that reaches the window with no control focused is new here.
+    QWidget* focused = focusWidget();
+    if (keyPreview_ && (!focused || focused == this))
+        previewKey(event);
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace vistrel

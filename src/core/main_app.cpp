@@ -1,0 +1,143 @@
+#include "core/main_app.h"
+
+#include <exception>
+
+#include <QAction>
+#include <QBrush>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+
+#include "core/frm_about.h"
+#include "core/frm_settings.h"
+#include "platform/error.h"
+
+namespace vistrel {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kClientWidth = 11880 / kTwipsPerPixel;
+constexpr int kClientHeight = 8460 / kTwipsPerPixel;
+}  // namespace
+
+mainApp::mainApp(AppContext& ctx, MainAppSeams seams, QWidget* parent)
+    : QMainWindow(parent),
+      ctx_(ctx),
+      seams_(std::move(seams)),
+      heartbeat_(ctx, seams_.readFolder, seams_.patientWindow) {
+    if (!seams_.systemInfo)
+        seams_.systemInfo = std::make_shared<PathSystemInfoTool>();
+    if (!seams_.folderPicker)
+        seams_.folderPicker = std::make_shared<QtFolderPicker>();
+
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/vistrel.png")));
+    // No maximise box: the frame keeps the size it was made for.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setBackground(QBrush(Qt::white));
+    setCentralWidget(mdi_);
+
+    File = menuBar()->addMenu(QStringLiteral("&Arkiv"));
+    Settings = File->addAction(QStringLiteral("&Inställningar"));
+    Settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    space = File->addSeparator();
+    Exit = File->addAction(QStringLiteral("&Avsluta"));
+    Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    Help = menuBar()->addMenu(QStringLiteral("&Hjälp"));
+    About = Help->addAction(QStringLiteral("&Om Vistrel"));
+    About->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(Settings, &QAction::triggered, this, [this] { Settings_Click(); });
+    connect(Exit, &QAction::triggered, this, [this] { Exit_Click(); });
+    connect(About, &QAction::triggered, this, [this] { About_Click(); });
+
+    Timer1 = new QTimer(this);
+    connect(Timer1, &QTimer::timeout, this, [this] { heartbeat_.Timer1_Timer(); });
+
+    // The client area below the menu bar has the old frame's size.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+mainApp::~mainApp() = default;
+
+void mainApp::MDIForm_Load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    guarded([this] {
+        Timer1->setInterval(1000);
+        Timer1->start();
+        if (seams_.showSearchWindow)
+            seams_.showSearchWindow(*mdi_);
+        if (seams_.closeLoginWindow)
+            seams_.closeLoginWindow();
+    });
+}
+
+void mainApp::About_Click() {
+    guarded([this] {
+        frmAbout box(ctx_, *seams_.systemInfo, this);
+        box.exec();
+    });
+}
+
+void mainApp::Settings_Click() {
+    guarded([this] {
+        frmSettings dialog(ctx_, *seams_.folderPicker, this);
+        dialog.exec();
+    });
+}
+
+void mainApp::Exit_Click() {
+    close();
+}
+
+void mainApp::MDIForm_QueryUnload(bool& cancel) {
+    const Answer answer = ctx_.message("Vill du verkligen avsluta Vistrel?", Icon::Exclamation,
+                                       Buttons::YesNo);
+    cancel = answer != Answer::Yes;
+}
+
+void mainApp::MDIForm_Unload() {
+    Timer1->stop();
+    ctx_.programEnd.end();
+}
+
+void mainApp::closeEvent(QCloseEvent* event) {
+    bool cancel = true;  // a failed question keeps the program open
+    guarded([&] { MDIForm_QueryUnload(cancel); });
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    MDIForm_Unload();
+}
+
+void mainApp::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AppError& e) {
+        ctx_.message("Kontakta support och ange följande fel: " + std::to_string(e.number()) +
+                         " " + e.description(),
+                     Icon::Critical);
+    } catch (const std::exception& e) {
+        ctx_.message(std::string("Kontakta support och ange följande fel: ") + e.what(),
+                     Icon::Critical);
+    }
+}
+
+}  // namespace vistrel

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The real program in a real (virtual) X display: it starts with its login
+# window, takes the demo user from the keyboard, opens the main window, and
+# ends through the quit question.
+#
+#   real_window_test.sh <vistrel> <fendra-standin> <users file>
+set -uo pipefail
+
+PROGRAM=$1
+STANDIN_BIN=$2
+USERS=$3
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vistrel-window.XXXXXX")
+XVFB_PID=""
+STANDIN_PID=""
+APP_PID=""
+cleanup() {
+  for pid in "$APP_PID" "$STANDIN_PID" "$XVFB_PID"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# A display of our own, whatever DISPLAY says.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+wait_for 100 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# The stand-in service on a free loopback port.
+"$STANDIN_BIN" --port 0 --users "$USERS" >"$WORK/standin.log" 2>&1 &
+STANDIN_PID=$!
+wait_for 100 grep -q "^listening on " "$WORK/standin.log" ||
+  fail "the stand-in did not start: $(cat "$WORK/standin.log")"
+PORT=$(sed -n 's/^listening on \([0-9]*\).*/\1/p' "$WORK/standin.log" | head -n 1)
+
+# A program folder of its own: the program, its settings naming the
+# stand-in, and the folders it expects.
+APPDIR="$WORK/app"
+mkdir -p "$APPDIR/System" "$APPDIR/in" "$APPDIR/data"
+cp "$PROGRAM" "$APPDIR/vistrel"
+cat >"$APPDIR/System/Settings.xml" <<XML
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<Settings><Username></Username><SaveUsername>0</SaveUsername><DataPath>$APPDIR/data/</DataPath><Server>http://127.0.0.1:$PORT</Server><LoginUrl>/Public/Vistrel/Login.aspx</LoginUrl><InitXmlUrl>/Public/Vistrel/InitXML.aspx</InitXmlUrl></Settings>
+XML
+
+"$APPDIR/vistrel" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+visible() { xdotool search --onlyvisible --name "$1"; }
+
+wait_for 300 visible '^Vistrel Inloggning$' ||
+  fail "no login window appeared: $(cat "$WORK/app.log")"
+LOGIN=$(visible '^Vistrel Inloggning$' | head -n 1)
+echo "login window $LOGIN on $DISPLAY, stand-in on port $PORT"
+
+# From the keyboard only: user name, Tab, password, Enter.
+xdotool windowfocus --sync "$LOGIN" || fail "cannot focus the login window"
+sleep 0.3
+xdotool type --delay 50 demo
+xdotool key Tab
+xdotool type --delay 50 demo
+xdotool key Return
+
+wait_for 300 visible '^Vistrel$' ||
+  fail "the main window did not open: $(cat "$WORK/standin.log" "$WORK/app.log")"
+MAIN=$(visible '^Vistrel$' | head -n 1)
+echo "main window $MAIN"
+grep -qx "login demo" "$WORK/standin.log" || fail "the stand-in saw no login of demo"
+wait_for 50 bash -c '! xdotool search --onlyvisible --name "^Vistrel Inloggning$"' ||
+  fail "the login window is still open"
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after the login"
+
+# Ctrl+A asks the quit question; Enter answers its default, Yes.
+xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
+sleep 0.3
+xdotool key ctrl+a
+wait_for 100 bash -c '[ "$(xdotool search --onlyvisible --name "^Vistrel$" | wc -l)" -ge 2 ]' ||
+  fail "Ctrl+A showed no quit question"
+QUESTION=$(visible '^Vistrel$' | grep -vx "$MAIN" | head -n 1)
+xdotool windowfocus --sync "$QUESTION" 2>/dev/null
+sleep 0.3
+xdotool key Return
+wait_for 100 bash -c "! kill -0 $APP_PID" || fail "the program did not end after Yes"
+wait "$APP_PID"
+status=$?
+APP_PID=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "PASS"

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "core/frm_about.h"
+#include "core/frm_settings.h"
+#include "core/main_app.h"
+#include "qt_app.h"
+#include "test_app.h"
+
+using namespace vistrel;
+using vistrel::test::TestApp;
+
+namespace {
+
+// Runs `inspect` on the modal window as soon as it is open, then closes it.
+void whenModalOpens(std::function<void(QWidget*)> inspect) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, inspect] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            inspect(modal);
+            modal->close();
+        }
+    });
+    poll->start();
+}
+
+struct MainFixture : ::testing::Test {
+    MainFixture() { test::qtApp(); }
+    TestApp app;
+    int searchShown = 0;
+    QMdiArea* searchArea = nullptr;
+    int loginClosed = 0;
+    int imports = 0;
+    std::unique_ptr<mainApp> makeWindow() {
+        MainAppSeams seams;
+        seams.readFolder = [this] {
+            ++imports;
+            return false;
+        };
+        seams.showSearchWindow = [this](QMdiArea& area) {
+            ++searchShown;
+            searchArea = &area;
+        };
+        seams.closeLoginWindow = [this] { ++loginClosed; };
+        return std::make_unique<mainApp>(app.ctx, seams);
+    }
+};
+
+}  // namespace
+
+TEST_F(MainFixture, IsAWhiteFrameWithoutAMaximiseBox) {
+    auto w = makeWindow();
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->windowTitle(), "Vistrel");
+    EXPECT_FALSE(w->windowIcon().isNull());
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(w->centralWidget(), w->mdiArea());
+    EXPECT_EQ(w->mdiArea()->background().color(), QColor(Qt::white));
+    // 11880 x 8460 twips below the menu bar.
+    EXPECT_EQ(w->mdiArea()->size(), QSize(792, 564));
+}
+
+TEST_F(MainFixture, MenusWithTheirShortcuts) {
+    auto w = makeWindow();
+    const QList<QAction*> menus = w->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), "&Arkiv");
+    EXPECT_EQ(menus[1]->text(), "&Hjälp");
+
+    const QList<QAction*> file = w->File->actions();
+    ASSERT_EQ(file.size(), 3);
+    EXPECT_EQ(file[0]->text(), "&Inställningar");
+    EXPECT_EQ(file[0]->shortcut(), QKeySequence("Ctrl+I"));
+    EXPECT_TRUE(file[1]->isSeparator());
+    EXPECT_EQ(file[2]->text(), "&Avsluta");
+    EXPECT_EQ(file[2]->shortcut(), QKeySequence("Ctrl+A"));
+
+    const QList<QAction*> help = w->Help->actions();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_EQ(help[0]->text(), "&Om Vistrel");
+    EXPECT_EQ(help[0]->shortcut(), QKeySequence("Ctrl+O"));
+}
+
+TEST_F(MainFixture, LoadStartsTheHeartbeatShowsTheSearchWindowAndClosesTheLogin) {
+    auto w = makeWindow();
+    EXPECT_FALSE(w->Timer1->isActive());  // no ticks before the load
+    w->show();
+    w->MDIForm_Load();
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 1000);
+    EXPECT_EQ(searchShown, 1);
+    EXPECT_EQ(searchArea, w->mdiArea());
+    EXPECT_EQ(loginClosed, 1);
+
+    w->MDIForm_Load();  // the window loads once
+    EXPECT_EQ(searchShown, 1);
+    EXPECT_EQ(loginClosed, 1);
+
+    // The timer drives the heartbeat: ten ticks make one import.
+    for (int i = 0; i < 10; ++i)
+        QMetaObject::invokeMethod(w->Timer1, "timeout");
+    EXPECT_EQ(imports, 1);
+}
+
+TEST_F(MainFixture, EveryWayOfClosingAsksTheQuitQuestion) {
+    struct Case {
+        const char* name;
+        std::function<void(mainApp&)> close;
+    };
+    const Case ways[] = {
+        {"Avsluta", [](mainApp& w) { w.Exit_Click(); }},
+        {"Avsluta from the menu", [](mainApp& w) { w.Exit->trigger(); }},
+        {"close box", [](mainApp& w) { w.close(); }},
+    };
+    for (const auto& way : ways) {
+        for (Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(std::string(way.name) + (answer == Answer::Yes ? " / Yes" : " / No"));
+            TestApp fresh;
+            MainAppSeams seams;
+            mainApp w(fresh.ctx, seams);
+            w.show();
+            w.MDIForm_Load();
+            fresh.boxes.answers.push_back(answer);
+            way.close(w);
+
+            ASSERT_EQ(fresh.boxes.shown.size(), 1u);
+            const auto& box = fresh.boxes.shown[0];
+            EXPECT_EQ(box.text, "Vill du verkligen avsluta Vistrel?");
+            EXPECT_EQ(box.title, "Vistrel");
+            EXPECT_EQ(box.icon, Icon::Exclamation);
+            EXPECT_EQ(box.buttons, Buttons::YesNo);
+            if (answer == Answer::No) {
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_TRUE(w.Timer1->isActive());
+                EXPECT_EQ(fresh.end.count, 0);
+            } else {
+                EXPECT_FALSE(w.isVisible());
+                EXPECT_FALSE(w.Timer1->isActive());
+                EXPECT_EQ(fresh.end.count, 1);
+            }
+        }
+    }
+}
+
+TEST_F(MainFixture, AboutOpensTheAboutBoxModalOverTheMainWindow) {
+    auto w = makeWindow();
+    w->show();
+    bool seen = false;
+    whenModalOpens([&](QWidget* modal) {
+        seen = true;
+        EXPECT_NE(qobject_cast<frmAbout*>(modal), nullptr);
+        EXPECT_EQ(modal->parentWidget(), w.get());
+        EXPECT_EQ(modal->windowTitle(), "Om Vistrel");
+    });
+    w->About->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(app.boxes.shown.empty());
+}
+
+TEST_F(MainFixture, SettingsOpensTheSettingsDialogModalOverTheMainWindow) {
+    app.ctx.login.gDataPath = "/srv/vistrel/data/";
+    auto w = makeWindow();
+    w->show();
+    bool seen = false;
+    whenModalOpens([&](QWidget* modal) {
+        seen = true;
+        auto* dialog = qobject_cast<frmSettings*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parentWidget(), w.get());
+        EXPECT_EQ(dialog->txtPath->text(), "/srv/vistrel/data/");
+    });
+    w->Settings->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(app.boxes.shown.empty());
+}
