@@ -9,9 +9,11 @@
 #include "import/read_folder.h"
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "platform/memory.h"
 #include "platform/qt_ui.h"
 
 int main(int argc, char* argv[]) {
+    vistrel::tuneAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistrel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vistrel.png")));
