@@ -1,9 +1,62 @@
 #include "import/read_folder.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "core/errors.h"
+#include "import/prescription.h"
+#include "platform/files.h"
+
 namespace vistrel::import {
 
-bool ReadFolder(AppContext&) {
-    return false;  // the scan lands with the import
+bool IsMessageFileName(std::string_view name) {
+    if (name.size() < 3)
+        return false;
+    std::string_view tail = name.substr(name.size() - 3);
+    return std::toupper(static_cast<unsigned char>(tail[0])) == 'X' &&
+           std::toupper(static_cast<unsigned char>(tail[1])) == 'M' &&
+           std::toupper(static_cast<unsigned char>(tail[2])) == 'L';
+}
+
+std::string SetAsideName(const AppContext& ctx, const std::string& fileName) {
+    const DateTime now = ctx.clock.now();
+    std::string stamp = shortDate(now) + "_" + longTime(now);
+    stamp.erase(std::remove(stamp.begin(), stamp.end(), ':'), stamp.end());
+    return ctx.errorFolder() + stamp + "_" + fileName;
+}
+
+bool ReadFolder(AppContext& ctx) {
+    bool imported = false;
+    if (!files::folderExists(ctx.inFolder()))
+        throw noInFolderError();
+    if (!files::folderExists(ctx.errorFolder()))
+        files::createFolder(ctx.errorFolder());
+
+    for (const files::FileEntry& file : files::listFiles(ctx.inFolder())) {
+        if (!IsMessageFileName(file.name))
+            continue;
+        std::string pnr;
+        try {
+            pnr = ReadPrescriptionFile(ctx, file.path);
+        } catch (...) {
+            // Left in place, the message would end the program at every
+            // later scan. The patient file is untouched, since the import
+            // writes last. The import's error is the one to report, also
+            // when the move fails.
+            try {
+                files::moveFile(file.path, SetAsideName(ctx, file.name));
+            } catch (...) {
+            }
+            throw;
+        }
+        if (pnr.empty()) {
+            files::moveFile(file.path, SetAsideName(ctx, file.name));
+        } else {
+            files::deleteFile(file.path);
+            imported = true;
+        }
+    }
+    return imported;
 }
 
 }  // namespace vistrel::import

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "core/app_context.h"
 
 namespace vistrel::import {
@@ -7,7 +10,15 @@ namespace vistrel::import {
 // One scan of the incoming folder: imports every message file, deletes the
 // imported ones and sets aside those without a personal identity number.
 // True when at least one message was imported and deleted. Every error
-// reaches the caller.
+// reaches the caller; a message whose import failed is set aside first, so
+// it cannot stop the program again at every later scan.
 bool ReadFolder(AppContext& ctx);
+
+// A message file's name ends in "xml", in any case, with or without a dot.
+bool IsMessageFileName(std::string_view name);
+
+// <Error folder><short date>_<long time>_<name>, every ':' removed from the
+// date and time.
+std::string SetAsideName(const AppContext& ctx, const std::string& fileName);
 
 }  // namespace vistrel::import

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/app_context.h"
+#include "platform/clock.h"
+#include "platform/xml.h"
+
+namespace vistrel::import {
+
+// Imports one incoming prescription message into its patient's file and
+// returns the personal identity number as the message gives it. The patient
+// file is loaded (or made new), its six patient fields overwritten, every
+// item merged into the medication list and the file written once at the
+// end; nothing is written when anything fails. An item whose ID already
+// stands in the patient file is not merged again, so a message met a second
+// time adds nothing. A number that cannot name a file in the data folder
+// (see IsSafePnr) writes nothing and comes back empty, so the scan sets the
+// message aside. Every error reaches the caller.
+std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath);
+
+// The product list of a message: root VnrCheck, one Product per prescribed
+// item in message order, each in the patient file's Product layout. The
+// clock gives the RegNr of an item whose RegNr is empty. A missing source
+// raises 91, a number of dispensings that is not a number raises 13.
+xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock);
+
+// Puts `product` first in the medication list of `patDoc` (creating the
+// list, as the root's last child, when there is none), marks older entries
+// of the same RegNr as not current and hands their note and flags on to
+// the new entry. The product is moved out of its own document. Returns
+// `patDoc`.
+xml::Document& InsertProductNode(xml::Document& patDoc, xml::Node product);
+
+// The request of the article-number check: a VnrCheck list carrying each
+// item's article number, the product data left empty.
+xml::Document BuildVnrXML(const xml::Document& xmlDoc);
+
+// Posts BuildVnrXML's request to <server>/vistrel/vnr.asp and returns the
+// answer as a document; an answer that does not parse raises errVnrCheck.
+xml::Document CheckVnr(AppContext& ctx, const xml::Document& xmlDoc);
+
+// Whether a personal identity number may become a patient file's name: not
+// ".", "..", and without a folder separator or a control character.
+bool IsSafePnr(std::string_view pnr);
+
+// Loads a message file. Raises errPrescriptionFile when it does not parse
+// (or cannot be read).
+xml::Document LoadMessage(const std::string& path);
+
+}  // namespace vistrel::import

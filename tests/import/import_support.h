@@ -1,0 +1,153 @@
+#pragma once
+
+// Shared by the import tests: fixture messages, a program folder with in/
+// and data/, and small readers of patient files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/module1.h"
+#include "core/patient_file.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+#include "test_app.h"
+
+namespace vistrel::test {
+
+inline std::string fixturePath(const std::string& name) {
+    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+}
+
+inline std::string fixture(const std::string& name) {
+    std::string bytes = readFile(fixturePath(name));
+    EXPECT_FALSE(bytes.empty()) << "missing fixture " << name;
+    return bytes;
+}
+
+// Finds the n-th (0-based) element <name>...</name> or <name/>; returns the
+// start and the end (one past) of the whole element.
+inline std::pair<std::size_t, std::size_t> elementAt(const std::string& text, const std::string& name,
+                                                     int nth = 0) {
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t open = text.find("<" + name + ">", from);
+        std::size_t empty = text.find("<" + name + "/>", from);
+        if (open == std::string::npos && empty == std::string::npos)
+            ADD_FAILURE() << "no element " << name;
+        std::size_t start, end;
+        if (empty < open) {
+            start = empty;
+            end = empty + name.size() + 3;
+        } else {
+            start = open;
+            end = text.find("</" + name + ">", open) + name.size() + 3;
+        }
+        if (nth-- == 0)
+            return {start, end};
+        from = end;
+    }
+}
+
+// The message without its n-th element `name`.
+inline std::string without(std::string text, const std::string& name, int nth = 0) {
+    auto [start, end] = elementAt(text, name, nth);
+    text.erase(start, end - start);
+    return text;
+}
+
+// The message with the text of its n-th element `name` replaced.
+inline std::string withText(std::string text, const std::string& name, const std::string& value, int nth = 0) {
+    auto [start, end] = elementAt(text, name, nth);
+    text.replace(start, end - start, "<" + name + ">" + value + "</" + name + ">");
+    return text;
+}
+
+// A program folder with in/ and data/, logged in with data/ as data path.
+struct ImportApp : TestApp {
+    ImportApp() {
+        files::createFolder(ctx.programFolder + "/in");
+        files::createFolder(ctx.programFolder + "/data");
+        ctx.login.gDataPath = ctx.defaultDataPath();
+    }
+    std::string in(const std::string& name) const { return ctx.inFolder() + name; }
+    std::string data(const std::string& name) const { return ctx.login.gDataPath + name; }
+    std::string error(const std::string& name) const { return ctx.errorFolder() + name; }
+
+    std::string putMessage(const std::string& name, const std::string& bytes) {
+        writeFile(in(name), bytes);
+        return in(name);
+    }
+    xml::Document patient(const std::string& pnr) const {
+        return patient::LoadPatientFile(patient::PatientFilePath(ctx.login.gDataPath, pnr));
+    }
+    std::vector<std::string> dataFiles() const {
+        std::vector<std::string> out;
+        for (const auto& f : files::listFiles(ctx.login.gDataPath))
+            out.push_back(f.name);
+        return out;
+    }
+};
+
+// Writes a patient file from plain XML text, scrambled as the program does.
+inline void writePatientXml(const std::string& path, const std::string& xmlText) {
+    std::string bytes = utf8ToLatin1(xmlText);
+    encodeBytes(bytes);
+    writeFile(path, bytes);
+}
+
+inline std::vector<std::string> childNames(const xml::Node& node) {
+    std::vector<std::string> out;
+    for (const xml::Node& c : node.children())
+        out.push_back(c.name());
+    return out;
+}
+
+inline std::string field(const xml::Node& product, const char* name) {
+    return product.selectSingle(name).text();
+}
+
+// The IDs of every entry, in document order (newest first).
+inline std::vector<std::string> productIds(const xml::Document& doc) {
+    std::vector<std::string> out;
+    for (const xml::Node& p : doc.selectAll("//Product"))
+        out.push_back(field(p, "ID"));
+    return out;
+}
+
+// What a list entry looks like in a patient file, in full.
+inline std::string productXml(const std::string& id, const std::string& regNr, const std::string& checked = "1",
+                              const std::string& note = "", const std::string& allergic = "0",
+                              const std::string& allergicHistory = "0") {
+    return "<Product><ID>" + id + "</ID><Vnr>1</Vnr><RegNr>" + regNr +
+           "</RegNr><ProductName>P</ProductName><CompanyName>C</CompanyName><Form>F</Form><Str>1 mg</Str>"
+           "<ATCcode>A</ATCcode><SubstitutionType/><CareCoverageType>F</CareCoverageType>"
+           "<NumberOfPackages>1</NumberOfPackages><PackageSize>1</PackageSize><UnstructuredDosageAdmin/>"
+           "<DispensingRepeatNumber>1</DispensingRepeatNumber><PrescribedBy>D</PrescribedBy>"
+           "<PrescribedTimestamp>T</PrescribedTimestamp><Checked>" +
+           checked + "</Checked><ExtendedMedicalInfo>" + note +
+           "</ExtendedMedicalInfo><ExtendedMedicalInfoBy>U</ExtendedMedicalInfoBy>"
+           "<ExtendedMedicalInfoTimestamp>2024-01-01 10:00:00</ExtendedMedicalInfoTimestamp>"
+           "<InsertedBy>D</InsertedBy><InsertedTimestamp>T</InsertedTimestamp><TakenOutBy/><TakenOutTimestamp/>"
+           "<Allergic>" +
+           allergic + "</Allergic><AllergicHistory>" + allergicHistory + "</AllergicHistory></Product>";
+}
+
+// A patient document text with the given entries (and optionally more after
+// the list, such as a History).
+inline std::string patientXml(const std::string& pnr, const std::string& products,
+                              const std::string& after = "") {
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Patient><PatientData><FamilyName>Gammal</FamilyName>"
+           "<FirstGivenName>Namn</FirstGivenName><Pnr>" +
+           pnr +
+           "</Pnr><StreetName>Gamla gatan 1</StreetName><PostalCode>11111</PostalCode><City>Förr</City>"
+           "<GeneralInfo>Pollenallergi</GeneralInfo><GeneralInfoBy>Doktor A</GeneralInfoBy>"
+           "<GeneralInfoTimestamp>2023-12-01 08:00:00</GeneralInfoTimestamp></PatientData>" +
+           (products.empty() ? std::string() : "<MedicalList>" + products + "</MedicalList>") + after +
+           "</Patient>";
+}
+
+}  // namespace vistrel::test
