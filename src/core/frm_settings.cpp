@@ -23,7 +23,6 @@ void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(px(left), px(top), px(width), px(height));
 }
 
-constexpr std::int32_t kInternalError = 51;
 
 bool endsWithSep(const std::string& path) {
     return !path.empty() && path.back() == files::kSep;
@@ -82,7 +81,7 @@ bool SettingsForm::OKButton_Click() {
                                " " + e.description(),
                      Icon::Critical);
     } catch (const std::exception& e) {
-        ctx_.message("Kontakta support och ange följande fel: " + std::to_string(kInternalError) +
+        ctx_.message("Kontakta support och ange följande fel: " + std::to_string(err::kInternalError) +
                          " " + e.what(),
                      Icon::Critical);
     }

@@ -11,14 +11,6 @@ namespace vistrel {
 
 namespace {
 
-constexpr std::int32_t kInternalError = 51;
-
-// The request goes out in the code page its declaration names; a character
-// the code page lacks travels as a character reference.
-std::string wireBody(const xml::Document& request) {
-    return utf8ToLatin1WithReferences(request.xml(), [](unsigned) { return true; });
-}
-
 void reportFatal(AppContext& ctx, std::int32_t number, const std::string& description) {
     ctx.message("Kontakta support och ange följande fel: " + std::to_string(number) + " " +
                     description,
@@ -75,7 +67,7 @@ LoginResult LoginUser(AppContext& ctx, const LoginFields& fields,
         // The client gives up after its own overall time limit and reports
         // that like a server that cannot be reached.
         HttpResponse response =
-            ctx.http.post(ctx.login.gServer + ctx.login.gLoginUrl, wireBody(request));
+            ctx.http.post(ctx.login.gServer + ctx.login.gLoginUrl, request.encodedXml());
 
         // Whatever the HTTP status: an error page simply fails to parse.
         xml::Document answer;
@@ -95,7 +87,7 @@ LoginResult LoginUser(AppContext& ctx, const LoginFields& fields,
         }
         reportFatal(ctx, e.number(), e.description());
     } catch (const std::exception& e) {
-        reportFatal(ctx, kInternalError, e.what());
+        reportFatal(ctx, err::kInternalError, e.what());
     }
     return LoginResult::Ended;
 }

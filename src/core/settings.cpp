@@ -17,9 +17,6 @@ xml::Document loadSettings(const AppContext& ctx) {
     return doc;
 }
 
-// An unexpected failure that is not one of ours (out of memory and the like)
-// still gets a number, so the reports keep their form.
-constexpr std::int32_t kInternalError = 51;
 
 }  // namespace
 
@@ -61,7 +58,7 @@ std::optional<RememberedUser> CheckSettingsFile(AppContext& ctx) {
                         : e.description() + " " + std::to_string(e.number()),
                     Icon::Critical);
     } catch (const std::exception& e) {
-        ctx.message(std::string(e.what()) + " " + std::to_string(kInternalError), Icon::Critical);
+        ctx.message(std::string(e.what()) + " " + std::to_string(err::kInternalError), Icon::Critical);
     }
     ctx.programEnd.end();
     return std::nullopt;

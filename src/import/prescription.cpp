@@ -133,6 +133,24 @@ private:
     std::optional<std::string> setId_, prescriber_, issued_;
 };
 
+// The last twelve children of a new entry, the same in the product list
+// and in the article-number request: who prescribed it and when, and the
+// state of an entry nobody has touched yet.
+void appendEntryTail(xml::Node p, MessageWide& wide) {
+    p.appendElement("PrescribedBy", wide.prescriber());
+    p.appendElement("PrescribedTimestamp", wide.issued());
+    p.appendElement("Checked", "1");
+    p.appendElement("ExtendedMedicalInfo", "");
+    p.appendElement("ExtendedMedicalInfoBy", "");
+    p.appendElement("ExtendedMedicalInfoTimestamp", "");
+    p.appendElement("InsertedBy", wide.prescriber());
+    p.appendElement("InsertedTimestamp", wide.issued());
+    p.appendElement("TakenOutBy", "");
+    p.appendElement("TakenOutTimestamp", "");
+    p.appendElement("Allergic", "0");
+    p.appendElement("AllergicHistory", "0");
+}
+
 // yyyyMMddHHmmss: the RegNr of an item that has none.
 std::string dateTimeDigits(const DateTime& t) {
     char buf[32];
@@ -335,18 +353,7 @@ xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
             p.appendElement("TimeValue", at.timeValue.text(item));
             p.appendElement("TimeUnit", at.timeUnit.text(item));
         }
-        p.appendElement("PrescribedBy", wide.prescriber());
-        p.appendElement("PrescribedTimestamp", wide.issued());
-        p.appendElement("Checked", "1");
-        p.appendElement("ExtendedMedicalInfo", "");
-        p.appendElement("ExtendedMedicalInfoBy", "");
-        p.appendElement("ExtendedMedicalInfoTimestamp", "");
-        p.appendElement("InsertedBy", wide.prescriber());
-        p.appendElement("InsertedTimestamp", wide.issued());
-        p.appendElement("TakenOutBy", "");
-        p.appendElement("TakenOutTimestamp", "");
-        p.appendElement("Allergic", "0");
-        p.appendElement("AllergicHistory", "0");
+        appendEntryTail(p, wide);
     }
     return list;
 }
@@ -421,27 +428,14 @@ xml::Document BuildVnrXML(const xml::Document& xmlDoc) {
         p.appendElement("DispensingRepeatNumber", at.repeat.text(item));
         p.appendElement("TimeValue", at.timeValue.text(item));
         p.appendElement("TimeUnit", at.timeUnit.text(item));
-        p.appendElement("PrescribedBy", wide.prescriber());
-        p.appendElement("PrescribedTimestamp", wide.issued());
-        p.appendElement("Checked", "1");
-        p.appendElement("ExtendedMedicalInfo", "");
-        p.appendElement("ExtendedMedicalInfoBy", "");
-        p.appendElement("ExtendedMedicalInfoTimestamp", "");
-        p.appendElement("InsertedBy", wide.prescriber());
-        p.appendElement("InsertedTimestamp", wide.issued());
-        p.appendElement("TakenOutBy", "");
-        p.appendElement("TakenOutTimestamp", "");
-        p.appendElement("Allergic", "0");
-        p.appendElement("AllergicHistory", "0");
+        appendEntryTail(p, wide);
     }
     return request;
 }
 
 xml::Document CheckVnr(AppContext& ctx, const xml::Document& xmlDoc) {
     xml::Document request = BuildVnrXML(xmlDoc);
-    // Sent in the encoding its declaration names.
-    const std::string body = utf8ToLatin1WithReferences(request.xml(), [](unsigned) { return true; });
-    HttpResponse answer = ctx.http.post(ctx.login.gServer + "/vistrel/vnr.asp", body);
+    HttpResponse answer = ctx.http.post(ctx.login.gServer + "/vistrel/vnr.asp", request.encodedXml());
     xml::Document doc;
     if (!doc.loadBytes(answer.body))
         throw vnrCheckError(doc.parseReason());

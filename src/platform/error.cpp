@@ -13,6 +13,7 @@ std::string platformDescription(std::int32_t number) {
     case err::kPathNotFound: return "Sökvägen hittades inte";
     case err::kObjectNotSet: return "Objektvariabeln eller With-blockvariabeln har inte angetts";
     case err::kNoSuchMember: return "Objektet stöder inte egenskapen eller metoden";
+    case err::kInternalError: return "Internt fel";
     case err::kServerUnreachable: return "Servern kunde inte nås";
     default: return "Programfel " + std::to_string(number);
     }

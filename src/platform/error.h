@@ -34,6 +34,9 @@ constexpr std::int32_t kPathFileAccess = 75;
 constexpr std::int32_t kPathNotFound = 76;
 constexpr std::int32_t kObjectNotSet = 91;
 constexpr std::int32_t kNoSuchMember = 438;
+// A failure that is not a numbered error (out of memory and the like) still
+// gets a number, so the reports keep their form.
+constexpr std::int32_t kInternalError = 51;
 constexpr std::int32_t kServerUnreachable = -2146697211;  // 0x800C0005
 }  // namespace err
 

@@ -301,7 +301,7 @@ std::string Document::xml() const {
     return w.out;
 }
 
-void Document::save(const std::string& path) const {
+std::string Document::encodedXml() const {
     std::string encoding;
     for (pugi::xml_node c = doc_->first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_declaration)
@@ -311,7 +311,11 @@ void Document::save(const std::string& path) const {
     std::string text = xml();
     if (encoding == "ISO-8859-1" || encoding == "LATIN1")
         text = utf8ToLatin1WithReferences(text, [](unsigned) { return true; });
-    files::writeAllBytes(path, text);
+    return text;
+}
+
+void Document::save(const std::string& path) const {
+    files::writeAllBytes(path, encodedXml());
 }
 
 }  // namespace vistrel::xml

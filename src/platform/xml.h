@@ -103,9 +103,11 @@ public:
 
     // Serialised text, declaration included, without formatting.
     std::string xml() const;
-    // Serialised and encoded as the declaration says (ISO-8859-1 with
-    // numeric references for what it cannot hold; UTF-8 otherwise),
-    // written safely over the file.
+    // Serialised and encoded as the declaration says: ISO-8859-1 with
+    // numeric references for what it cannot hold, UTF-8 otherwise. What
+    // goes into a file or onto the wire.
+    std::string encodedXml() const;
+    // encodedXml(), written safely over the file.
     void save(const std::string& path) const;
 
     pugi::xml_document& raw() { return *doc_; }
