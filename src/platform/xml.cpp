@@ -78,6 +78,77 @@ std::vector<Node> selectAllIn(const Ctx& ctx, std::string_view xpath, const Vars
     }
 }
 
+enum class Declared { Utf8, Windows1252, Other };
+
+// Which encoding a byte buffer is in, as far as the parser needs to know:
+// UTF-8 (no byte-order mark and no declared encoding, or UTF-8 declared),
+// windows-1252 (which pugixml does not know), or another that pugixml
+// recognises itself (UTF-16/32, ISO-8859-1).
+Declared declaredEncoding(std::string_view bytes) {
+    if (bytes.size() >= 2) {
+        unsigned char b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+        if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || b0 == 0 || b1 == 0)
+            return Declared::Other;
+    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return Declared::Utf8;
+    if (bytes.substr(0, 5) != "<?xml")
+        return Declared::Utf8;
+    std::string_view decl = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = decl.find("encoding");
+    if (at == std::string_view::npos)
+        return Declared::Utf8;
+    std::size_t open = decl.find_first_of("\"'", at);
+    if (open == std::string_view::npos)
+        return Declared::Other;
+    std::size_t close = decl.find(decl[open], open + 1);
+    std::string name(decl.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
+    for (auto& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name == "utf-8" || name == "utf8")
+        return Declared::Utf8;
+    if (name == "windows-1252" || name == "cp1252")
+        return Declared::Windows1252;
+    return Declared::Other;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (nextCodePoint(bytes, pos) == 0xFFFFFFFFu)
+            return false;
+    }
+    return true;
+}
+
+// windows-1252 is ISO-8859-1 but for printable characters in 0x80-0x9F.
+std::string windows1252ToUtf8(std::string_view bytes) {
+    static const unsigned short high[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (unsigned char c : bytes) {
+        unsigned cp = (c >= 0x80 && c < 0xA0) ? high[c - 0x80] : c;
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
 void nullUse() {
     raisePlatform(err::kObjectNotSet);
 }
@@ -261,6 +332,23 @@ bool Document::loadXml(std::string_view utf8Text) {
 
 bool Document::loadBytes(std::string_view bytes) {
     doc_->reset();
+    switch (declaredEncoding(bytes)) {
+    case Declared::Windows1252: {
+        std::string utf8 = windows1252ToUtf8(bytes);
+        auto r = doc_->load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
+        return finishLoad(r, utf8);
+    }
+    case Declared::Utf8:
+        // pugixml takes malformed UTF-8 as it stands; a parser must refuse it.
+        if (!isValidUtf8(bytes)) {
+            errorCode_ = parse::kBadCharacter;
+            errorReason_ = "Ogiltigt tecken för dokumentets teckenkodning.";
+            return false;
+        }
+        break;
+    case Declared::Other:
+        break;
+    }
     auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
     return finishLoad(r, bytes);
 }

@@ -24,6 +24,7 @@ constexpr std::int32_t kIoError = 2;
 constexpr std::int32_t kNoDocumentElement = 16;
 constexpr std::int32_t kMoreThanOneRoot = 101;
 constexpr std::int32_t kTextAtTopLevel = 102;
+constexpr std::int32_t kBadCharacter = 103;
 }  // namespace parse
 
 // A handle on an element (or nothing). Handles stay valid while their

@@ -103,3 +103,30 @@ TEST(Xml, SavedLatin1DocumentReadsBackUnchanged) {
     ASSERT_TRUE(back.loadFile(dir.file("s.xml")));
     EXPECT_EQ(back.selectSingle("//Username").text(), "Åsa € <&> \"q\"");
 }
+
+TEST(Xml, BytesAreReadInTheEncodingTheDocumentNames) {
+    struct Case {
+        std::string bytes;
+        std::string text;  // empty: must not parse
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe5\x80</a>", "å\xc2\x80"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xe5\x80</a>", "å€"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xc3\xa5</a>", "å"},
+        {"<a>\xc3\xa5</a>", "å"},
+        {"\xef\xbb\xbf<a>\xc3\xa5</a>", "å"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xe5</a>", ""},
+        {"<a>\xe5</a>", ""},
+    };
+    for (const auto& c : cases) {
+        xml::Document doc;
+        bool parsed = doc.loadBytes(c.bytes);
+        if (c.text.empty()) {
+            EXPECT_FALSE(parsed) << c.bytes;
+            EXPECT_NE(doc.parseErrorCode(), 0) << c.bytes;
+        } else {
+            ASSERT_TRUE(parsed) << c.bytes << ": " << doc.parseReason();
+            EXPECT_EQ(doc.root().text(), c.text) << c.bytes;
+        }
+    }
+}
