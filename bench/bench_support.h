@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/xml.h"
 
 namespace vistrel::bench {
@@ -14,3 +15,13 @@ xml::Document makePatient(int entries);
 std::string scratchFolder();
 
 }  // namespace vistrel::bench
+
+// The benchmarks' main: the allocator set up as the program sets it.
+#define VISTREL_BENCHMARK_MAIN()                   \
+    int main(int argc, char** argv) {             \
+        vistrel::tuneAllocator();                 \
+        benchmark::Initialize(&argc, argv);       \
+        benchmark::RunSpecifiedBenchmarks();      \
+        benchmark::Shutdown();                    \
+        return 0;                                 \
+    }

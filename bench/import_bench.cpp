@@ -161,4 +161,4 @@ void BM_LoadSaveRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_LoadSaveRoundTrip)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Import)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanOneMessage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+VISTREL_BENCHMARK_MAIN()

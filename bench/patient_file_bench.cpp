@@ -10,7 +10,6 @@
 #include "core/module1.h"
 #include "core/patient_file.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 
 using namespace vistrel;
 
@@ -66,10 +65,4 @@ BENCHMARK(BM_LoadPatientFile)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::
 BENCHMARK(BM_SavePatientFile)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BarePugixmlParse)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BarePugixmlSerialise)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-int main(int argc, char** argv) {
-    vistrel::tuneAllocator();  // as the program runs
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VISTREL_BENCHMARK_MAIN()
