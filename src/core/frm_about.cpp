@@ -12,11 +12,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "core/twips.h"
+
 namespace vistrel {
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h) {
     auto* l = new QLabel(text, parent);

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "core/errors.h"
+#include "core/twips.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/xml.h"
@@ -15,13 +16,6 @@
 namespace vistrel {
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 
 bool endsWithSep(const std::string& path) {

@@ -15,17 +15,11 @@
 #include "core/frm_about.h"
 #include "core/login.h"
 #include "core/settings.h"
+#include "core/twips.h"
 
 namespace vistrel {
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 // Verdana where the system has it, a plain sans-serif face where it does not.
 QFont verdana(double points) {

@@ -15,14 +15,14 @@
 
 #include "core/frm_about.h"
 #include "core/frm_settings.h"
+#include "core/twips.h"
 #include "platform/error.h"
 
 namespace vistrel {
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
-constexpr int kClientWidth = 11880 / kTwipsPerPixel;
-constexpr int kClientHeight = 8460 / kTwipsPerPixel;
+constexpr int kClientWidth = px(11880);
+constexpr int kClientHeight = px(8460);
 }  // namespace
 
 mainApp::mainApp(AppContext& ctx, MainAppSeams seams, QWidget* parent)

@@ -9,14 +9,6 @@
 using namespace vistrel;
 
 namespace {
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 std::string charOf(unsigned code) {
     return latin1ToUtf8(std::string(1, static_cast<char>(code)));
@@ -45,9 +37,9 @@ TEST(Scrambling, FlipsTheParityOfEveryCode) {
 }
 
 TEST(Scrambling, FailsWithInvalidArgumentAtBothEndsOfTheCodePage) {
-    EXPECT_EQ(errorOf([] { EncodeText("abc" + charOf(255)); }), 5);
-    EXPECT_EQ(errorOf([] { DecodeText(charOf(0) + "abc"); }), 5);
-    EXPECT_EQ(errorOf([] { EncodeText("€"); }), 5);
+    EXPECT_EQ(test::errorOf([] { EncodeText("abc" + charOf(255)); }), 5);
+    EXPECT_EQ(test::errorOf([] { DecodeText(charOf(0) + "abc"); }), 5);
+    EXPECT_EQ(test::errorOf([] { EncodeText("€"); }), 5);
 }
 
 TEST(TextFiles, ReadKeepsLineEndsAndTabsExactly) {
@@ -55,7 +47,7 @@ TEST(TextFiles, ReadKeepsLineEndsAndTabsExactly) {
     const std::string path = app.dir.file("t.txt");
     test::writeFile(path, "a\r\nb\nc\rd\te\xe5");
     EXPECT_EQ(ReadTextFile(path), "a\r\nb\nc\rd\teå");
-    EXPECT_EQ(errorOf([&] { ReadTextFile(app.dir.file("missing")); }), 53);
+    EXPECT_EQ(test::errorOf([&] { ReadTextFile(app.dir.file("missing")); }), 53);
     EXPECT_FALSE(files::fileExists(app.dir.file("missing")));
 }
 
@@ -105,7 +97,7 @@ TEST(SetLoginState, DamagedSettingsFileIsReportedAndKeepsTheDataPath) {
 TEST(SetLoginState, SettingsWithoutDataPathFailsWith91AfterSettingTheUser) {
     test::TestApp app;
     writeSettings(app, "<Settings><Username/></Settings>");
-    EXPECT_EQ(errorOf([&] { SetLoginState(app.ctx, "u", "p", "s"); }), 91);
+    EXPECT_EQ(test::errorOf([&] { SetLoginState(app.ctx, "u", "p", "s"); }), 91);
     EXPECT_EQ(app.ctx.login.gUsername, "u");
     EXPECT_EQ(app.ctx.login.gSignature, "s");
 }

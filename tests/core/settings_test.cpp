@@ -11,15 +11,6 @@ using namespace vistrel;
 
 namespace {
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 void writeSettings(const AppContext& ctx, const std::string& inner) {
     if (!files::folderExists(ctx.systemFolder()))
         files::createFolder(ctx.systemFolder());
@@ -224,7 +215,7 @@ TEST(UpdateSettings, FailsWithoutWritingOnADamagedOrIncompleteFile) {
         writeSettings(app.ctx, c.inner);
         const std::string before = test::readFile(app.ctx.settingsPath());
 
-        EXPECT_EQ(errorOf([&] { UpdateSettings(app.ctx, "anna", true); }), c.number);
+        EXPECT_EQ(test::errorOf([&] { UpdateSettings(app.ctx, "anna", true); }), c.number);
 
         EXPECT_EQ(test::readFile(app.ctx.settingsPath()), before);
     }

@@ -12,15 +12,6 @@ using namespace vistrel;
 using vistrel::test::TempDir;
 
 namespace {
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> out;
     for (auto& e : std::filesystem::directory_iterator(folder))
@@ -32,11 +23,11 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 TEST(Files, ErrorNumbersOfMissingThings) {
     TempDir dir;
-    EXPECT_EQ(errorOf([&] { files::readAllBytes(dir.file("nope")); }), 53);
-    EXPECT_EQ(errorOf([&] { files::getFile(dir.file("nope")); }), 53);
-    EXPECT_EQ(errorOf([&] { files::listFiles(dir.file("nope")); }), 76);
-    EXPECT_EQ(errorOf([&] { files::createFolder(dir.file("a/b")); }), 76);
-    EXPECT_EQ(errorOf([&] { files::writeAllBytes(dir.file("a/b.txt"), "x"); }), 76);
+    EXPECT_EQ(test::errorOf([&] { files::readAllBytes(dir.file("nope")); }), 53);
+    EXPECT_EQ(test::errorOf([&] { files::getFile(dir.file("nope")); }), 53);
+    EXPECT_EQ(test::errorOf([&] { files::listFiles(dir.file("nope")); }), 76);
+    EXPECT_EQ(test::errorOf([&] { files::createFolder(dir.file("a/b")); }), 76);
+    EXPECT_EQ(test::errorOf([&] { files::writeAllBytes(dir.file("a/b.txt"), "x"); }), 76);
     files::createFolder(dir.file("a"));
     EXPECT_TRUE(files::folderExists(dir.file("a")));
     EXPECT_FALSE(files::fileExists(dir.file("a")));
@@ -62,7 +53,7 @@ TEST(Files, MoveRefusesAnExistingTarget) {
     TempDir dir;
     test::writeFile(dir.file("a"), "A");
     test::writeFile(dir.file("b"), "B");
-    EXPECT_EQ(errorOf([&] { files::moveFile(dir.file("a"), dir.file("b")); }), 58);
+    EXPECT_EQ(test::errorOf([&] { files::moveFile(dir.file("a"), dir.file("b")); }), 58);
     EXPECT_EQ(test::readFile(dir.file("a")), "A");
     EXPECT_EQ(test::readFile(dir.file("b")), "B");
     files::moveFile(dir.file("a"), dir.file("c"));
@@ -74,7 +65,7 @@ TEST(Files, DeleteWithoutForcingLeavesAReadOnlyFile) {
     TempDir dir;
     test::writeFile(dir.file("ro"), "x");
     ::chmod(dir.file("ro").c_str(), 0444);
-    EXPECT_EQ(errorOf([&] { files::deleteFile(dir.file("ro")); }), 70);
+    EXPECT_EQ(test::errorOf([&] { files::deleteFile(dir.file("ro")); }), 70);
     EXPECT_TRUE(files::fileExists(dir.file("ro")));
     ::chmod(dir.file("ro").c_str(), 0644);
     files::deleteFile(dir.file("ro"));
@@ -100,7 +91,7 @@ TEST(Files, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
     int number = 0;
     {
         test::FileSizeLimit limit(64);  // a full disk after 64 bytes
-        number = errorOf([&] { files::writeAllBytes(dir.file("patient.xml"), std::string(4096, 'x')); });
+        number = test::errorOf([&] { files::writeAllBytes(dir.file("patient.xml"), std::string(4096, 'x')); });
     }
     EXPECT_NE(number, 0);
     EXPECT_EQ(test::readFile(dir.file("patient.xml")), old);

@@ -42,6 +42,15 @@ HttpResponse ScriptedHttp::post(const std::string& url, const std::string& body)
     return reply(url, body);
 }
 
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -71,6 +71,9 @@ struct TestApp {
     AppContext ctx{dir.path(), clock, boxes, end, http, {}};
 };
 
+// The number of the error `f` raises, or 0 when it raises none.
+int errorOf(const std::function<void()>& f);
+
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
