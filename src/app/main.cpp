@@ -42,6 +42,9 @@ int main(int argc, char* argv[]) {
             return;
         mainWindow = std::make_unique<vistrel::mainApp>(ctx, seams);
         mainWindow->show();
+        // The login window had the keyboard; the main window takes it over.
+        mainWindow->raise();
+        mainWindow->activateWindow();
         mainWindow->MDIForm_Load();
     };
 
