@@ -111,7 +111,8 @@ frmAbout::frmAbout(AppContext& ctx, SystemInfoTool& sysInfo, QWidget* parent)
     cmdOK->setAutoDefault(true);
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     cmdSysInfo->setGeometry(284, 210, 96, 28);
-    cmdSysInfo->setAutoDefault(false);
+    // Enter presses the focused button; elsewhere it goes to OK.
+    cmdSysInfo->setAutoDefault(true);
     setTabOrder(cmdOK, cmdSysInfo);
     cmdOK->setFocus();
 

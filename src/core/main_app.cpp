@@ -3,10 +3,12 @@
 #include <exception>
 
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,6 +60,7 @@ mainApp::mainApp(AppContext& ctx, MainAppSeams seams, QWidget* parent)
     connect(Settings, &QAction::triggered, this, [this] { Settings_Click(); });
     connect(Exit, &QAction::triggered, this, [this] { Exit_Click(); });
     connect(About, &QAction::triggered, this, [this] { About_Click(); });
+    qApp->installEventFilter(this);
 
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, [this] { heartbeat_.Timer1_Timer(); });
@@ -71,7 +74,27 @@ mainApp::mainApp(AppContext& ctx, MainAppSeams seams, QWidget* parent)
     }
 }
 
-mainApp::~mainApp() = default;
+mainApp::~mainApp() {
+    qApp->removeEventFilter(this);
+}
+
+// A focused text box would claim Ctrl+A and the like for itself; the menu
+// shortcuts come first, so their override is not passed on.
+bool mainApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!isAncestorOf(widget))
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : {Settings, Exit, About}) {
+        if (action->isEnabled() && action->shortcut() == pressed) {
+            event->ignore();
+            return true;
+        }
+    }
+    return false;
+}
 
 void mainApp::MDIForm_Load() {
     if (loaded_)

@@ -10,6 +10,7 @@
 
 class QAction;
 class QCloseEvent;
+class QEvent;
 class QMdiArea;
 class QMenu;
 class QTimer;
@@ -62,10 +63,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The menu commands have no handler of their own in the old program;
-    // here an error there is reported and the program goes on.
+    // Menu commands have no error handler of their own: an error there is
+    // reported and the program goes on.
     void guarded(const std::function<void()>& action);
 
     AppContext& ctx_;

@@ -95,6 +95,34 @@ TEST_F(AboutFixture, EnterAndEscapeCloseTheBox) {
     }
 }
 
+TEST_F(AboutFixture, EnterOnAFocusedSystemInfoButtonStartsTheTool) {
+    tool.path = "/usr/bin/sysinfo";
+    frmAbout box(app.ctx, tool);
+    box.open();
+    QApplication::processEvents();
+    box.cmdSysInfo->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box.cmdSysInfo, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(box.cmdSysInfo, &release);
+        EXPECT_TRUE(box.isVisible());
+    }
+    EXPECT_EQ(tool.started, (std::vector<std::string>{"/usr/bin/sysinfo", "/usr/bin/sysinfo"}));
+    EXPECT_TRUE(app.boxes.shown.empty());
+
+    // Back on OK, Enter closes the box again.
+    box.cmdOK->setFocus();
+    EXPECT_TRUE(box.cmdOK->isDefault());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box.cmdOK, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box.cmdOK, &release);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(tool.started.size(), 2u);
+}
+
 TEST_F(AboutFixture, SystemInfoStartsTheToolOrSaysItIsUnavailable) {
     struct Case {
         const char* name;

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QShortcut>
+#include <QTest>
 #include <QTimer>
 
 #include "core/frm_about.h"
@@ -185,5 +188,55 @@ TEST_F(MainFixture, SettingsOpensTheSettingsDialogModalOverTheMainWindow) {
     });
     w->Settings->trigger();
     EXPECT_TRUE(seen);
+    EXPECT_TRUE(app.boxes.shown.empty());
+}
+
+// A focused text box would take Ctrl+A as "select all"; the menu comes first.
+TEST_F(MainFixture, MenuShortcutsWinOverAFocusedTextBox) {
+    auto w = makeWindow();
+    auto* edit = new QLineEdit;
+    QMdiSubWindow* sub = w->mdiArea()->addSubWindow(edit);
+    w->show();
+    sub->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+
+    QTest::keyClicks(edit, "abc");  // ordinary keys still type
+    EXPECT_EQ(edit->text(), "abc");
+
+    app.boxes.answers.push_back(Answer::No);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(app.boxes.shown.size(), 1u);
+    EXPECT_EQ(app.boxes.shown[0].text, "Vill du verkligen avsluta Vistrel?");
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_TRUE(w->isVisible());
+
+    bool aboutSeen = false;
+    whenModalOpens([&](QWidget* modal) { aboutSeen = qobject_cast<frmAbout*>(modal) != nullptr; });
+    QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(aboutSeen);
+    EXPECT_EQ(app.boxes.shown.size(), 1u);
+}
+
+// Another window's text box keeps Ctrl+A over that window's own shortcut.
+TEST_F(MainFixture, TextBoxesOutsideTheMainWindowKeepTheirKeys) {
+    auto w = makeWindow();
+    w->show();
+    QWidget other;
+    auto* edit = new QLineEdit(&other);
+    edit->setText("abc");
+    int otherShortcut = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), &other);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++otherShortcut; });
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    edit->setFocus();
+    edit->deselect();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), "abc");
+    EXPECT_EQ(otherShortcut, 0);
     EXPECT_TRUE(app.boxes.shown.empty());
 }
