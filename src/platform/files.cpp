@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -74,12 +75,28 @@ std::string readAllBytes(const std::string& path) {
     return out;
 }
 
-void writeAllBytes(const std::string& path, const std::string& bytes) {
+void writeAllBytes(const std::string& target, const std::string& bytes) {
+    // A link is written through, so the file it names gets the content and
+    // the link stays a link.
+    std::string path = target;
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (!real)
+            raiseErrno(errno, target);
+        path = real;
+        std::free(real);
+    }
     const std::string folder = parentOf(path);
     if (!statIs(folder, S_IFDIR))
         raisePlatform(err::kPathNotFound, folder);
     if (statIs(path, S_IFDIR))
         raisePlatform(err::kPathFileAccess, path);
+    // Replacing through a rename needs only the folder's permission; a file
+    // marked read-only must still refuse to be written.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        raisePlatform(err::kPermissionDenied, path);
 
     std::string tmpl = join(folder, "." + nameOf(path) + ".tmp-XXXXXX");
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);

@@ -22,7 +22,9 @@ std::string readAllBytes(const std::string& path);
 // either the old content or the new one, never a part: the bytes go to a
 // temporary file in the same folder, are flushed to disk, and the temporary
 // file is renamed over the target. A failure leaves the old file as it was
-// and removes the temporary file. Raises 76 when the folder is missing.
+// and removes the temporary file. Raises 76 when the folder is missing and
+// 70 when the file is read-only (no write permission bit); a link is
+// written through to the file it names.
 void writeAllBytes(const std::string& path, const std::string& bytes);
 
 bool fileExists(const std::string& path);

@@ -41,6 +41,11 @@ unsigned int nextCodePoint(std::string_view s, std::size_t& pos) {
         cp = (cp << 6) | (d & 0x3F);
         ++pos;
     }
+    // Overlong forms would let "<" or a NUL hide as two bytes; surrogates
+    // and numbers past U+10FFFF are no characters at all.
+    static const unsigned int least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return bad;
     return cp;
 }
 

@@ -5,13 +5,17 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/xml_check.h"
 
 namespace vistrel::xml {
 
 namespace {
 
-// Fragments are parsed so that text beside the root is seen, and refused below.
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment;
+// Fragments are parsed so that text beside the root is seen, and refused
+// below. An element holding only blanks keeps them: texts are taken as
+// they stand.
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment |
+                                 pugi::parse_ws_pcdata_single;
 constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 struct StringWriter : pugi::xml_writer {
@@ -78,38 +82,58 @@ std::vector<Node> selectAllIn(const Ctx& ctx, std::string_view xpath, const Vars
     }
 }
 
-enum class Declared { Utf8, Windows1252, Other };
+enum class Declared { Utf8, Latin1, Windows1252, Wide };
 
-// Which encoding a byte buffer is in, as far as the parser needs to know:
-// UTF-8 (no byte-order mark and no declared encoding, or UTF-8 declared),
-// windows-1252 (which pugixml does not know), or another that pugixml
-// recognises itself (UTF-16/32, ISO-8859-1).
+std::string lowered(std::string text) {
+    for (auto& ch : text)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+// The encoding a declaration names, in lower case; empty when none.
+std::string declaredName(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    if (bytes.substr(0, 5) != "<?xml")
+        return {};
+    std::string_view decl = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = decl.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    std::size_t open = decl.find_first_of("\"'", at);
+    if (open == std::string_view::npos)
+        return {};
+    std::size_t close = decl.find(decl[open], open + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return lowered(std::string(decl.substr(open + 1, close - open - 1)));
+}
+
+bool isLatin1Name(const std::string& name) {
+    return name == "iso-8859-1" || name == "iso_8859-1" || name == "iso8859-1" || name == "latin1" ||
+           name == "latin-1" || name == "l1";
+}
+
+bool isWindows1252Name(const std::string& name) {
+    return name == "windows-1252" || name == "cp1252";
+}
+
+// How the bytes of a document are to be read: UTF-16/32 (a byte-order mark
+// or zero bytes up front) is pugixml's to detect; the single-byte code pages
+// it does not know are converted here; everything else is UTF-8, which
+// pugixml reads without checking it.
 Declared declaredEncoding(std::string_view bytes) {
     if (bytes.size() >= 2) {
         unsigned char b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
         if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || b0 == 0 || b1 == 0)
-            return Declared::Other;
+            return Declared::Wide;
     }
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return Declared::Utf8;
-    if (bytes.substr(0, 5) != "<?xml")
-        return Declared::Utf8;
-    std::string_view decl = bytes.substr(0, bytes.find("?>"));
-    std::size_t at = decl.find("encoding");
-    if (at == std::string_view::npos)
-        return Declared::Utf8;
-    std::size_t open = decl.find_first_of("\"'", at);
-    if (open == std::string_view::npos)
-        return Declared::Other;
-    std::size_t close = decl.find(decl[open], open + 1);
-    std::string name(decl.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
-    for (auto& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (name == "utf-8" || name == "utf8")
-        return Declared::Utf8;
-    if (name == "windows-1252" || name == "cp1252")
+    const std::string name = declaredName(bytes);
+    if (isLatin1Name(name))
+        return Declared::Latin1;
+    if (isWindows1252Name(name))
         return Declared::Windows1252;
-    return Declared::Other;
+    return Declared::Utf8;
 }
 
 bool isValidUtf8(std::string_view bytes) {
@@ -275,7 +299,7 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view source) {
+bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view source, Check check) {
     if (!r) {
         errorCode_ = static_cast<std::int32_t>(r.status);
         errorReason_ = reasonFor(r.status);
@@ -305,6 +329,16 @@ bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view sour
         doc_->reset();
         return false;
     }
+    // What pugixml lets through although the text is not well-formed.
+    std::string problem = check == Check::Full ? check::lexicalProblem(source) : std::string();
+    if (problem.empty() && check != Check::None)
+        problem = check::structuralProblem(*doc_);
+    if (!problem.empty()) {
+        errorCode_ = parse::kNotWellFormed;
+        errorReason_ = problem;
+        doc_->reset();
+        return false;
+    }
     errorCode_ = 0;
     errorReason_.clear();
     return true;
@@ -327,7 +361,7 @@ bool Document::loadFile(const std::string& path) {
 bool Document::loadXml(std::string_view utf8Text) {
     doc_->reset();
     auto r = doc_->load_buffer(utf8Text.data(), utf8Text.size(), kParseFlags, pugi::encoding_utf8);
-    return finishLoad(r, utf8Text);
+    return finishLoad(r, utf8Text, Check::Full);
 }
 
 bool Document::loadBytes(std::string_view bytes) {
@@ -336,27 +370,36 @@ bool Document::loadBytes(std::string_view bytes) {
     case Declared::Windows1252: {
         std::string utf8 = windows1252ToUtf8(bytes);
         auto r = doc_->load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
-        return finishLoad(r, utf8);
+        return finishLoad(r, utf8, Check::Full);
     }
-    case Declared::Utf8:
+    case Declared::Latin1: {
+        auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_latin1);
+        return finishLoad(r, bytes, Check::Full);
+    }
+    case Declared::Utf8: {
         // pugixml takes malformed UTF-8 as it stands; a parser must refuse it.
         if (!isValidUtf8(bytes)) {
             errorCode_ = parse::kBadCharacter;
             errorReason_ = "Ogiltigt tecken för dokumentets teckenkodning.";
             return false;
         }
-        break;
-    case Declared::Other:
+        auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8);
+        return finishLoad(r, bytes, Check::Full);
+    }
+    case Declared::Wide:
         break;
     }
     auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
-    return finishLoad(r, bytes);
+    return finishLoad(r, bytes, Check::TreeOnly);
 }
 
 bool Document::loadLatin1(std::string_view bytes) {
     doc_->reset();
     auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_latin1);
-    return finishLoad(r, bytes);
+    // Only the program's own serialisation comes this way (patient files):
+    // the checks for what pugixml lets through would cost a third of every
+    // load and find nothing.
+    return finishLoad(r, bytes, Check::None);
 }
 
 void Document::appendDeclaration() {
@@ -393,12 +436,14 @@ std::string Document::encodedXml() const {
     std::string encoding;
     for (pugi::xml_node c = doc_->first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_declaration)
-            encoding = c.attribute("encoding").value();
-    for (auto& ch : encoding)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            encoding = lowered(c.attribute("encoding").value());
     std::string text = xml();
-    if (encoding == "ISO-8859-1" || encoding == "LATIN1")
-        text = utf8ToLatin1WithReferences(text, [](unsigned) { return true; });
+    if (isLatin1Name(encoding))
+        return utf8ToLatin1WithReferences(text, [](unsigned) { return true; });
+    // Bytes from 0xA0 up mean the same in windows-1252; the rest goes as
+    // references, which every encoding reads alike.
+    if (isWindows1252Name(encoding))
+        return utf8ToLatin1WithReferences(text, [](unsigned c) { return c >= 0xA0; });
     return text;
 }
 

@@ -25,6 +25,7 @@ constexpr std::int32_t kNoDocumentElement = 16;
 constexpr std::int32_t kMoreThanOneRoot = 101;
 constexpr std::int32_t kTextAtTopLevel = 102;
 constexpr std::int32_t kBadCharacter = 103;
+constexpr std::int32_t kNotWellFormed = 104;
 }  // namespace parse
 
 // A handle on an element (or nothing). Handles stay valid while their
@@ -87,7 +88,9 @@ public:
     // Bytes whose encoding is told by a byte-order mark or the declaration,
     // UTF-8 otherwise (an HTTP body, a file's content).
     bool loadBytes(std::string_view bytes);
-    // Bytes in the single-byte code page, whatever the declaration says.
+    // Bytes in the single-byte code page, whatever the declaration says:
+    // the program's own serialisation, which needs none of the checks for
+    // what pugixml lets through.
     bool loadLatin1(std::string_view bytes);
 
     std::int32_t parseErrorCode() const { return errorCode_; }
@@ -115,7 +118,8 @@ public:
     const pugi::xml_document& raw() const { return *doc_; }
 
 private:
-    bool finishLoad(const pugi::xml_parse_result& r, std::string_view source);
+    enum class Check { Full, TreeOnly, None };
+    bool finishLoad(const pugi::xml_parse_result& r, std::string_view source, Check check);
 
     std::unique_ptr<pugi::xml_document> doc_;
     std::int32_t errorCode_ = 0;

@@ -111,3 +111,11 @@ TEST(Errors, OwnNumbersAndDescriptions) {
     EXPECT_EQ(patientFileMissing().description(), "Patientens fil saknas.");
     EXPECT_EQ(settingsFileUnreadable("R").description(), "Kunde inte läsa inställningsfil.\r\nAnledning: R");
 }
+
+TEST(TextFiles, ACharacterOutsideTheCodePageWritesNothing) {
+    test::TestApp app;
+    const std::string path = app.dir.file("t.txt");
+    test::writeFile(path, "old");
+    EXPECT_EQ(test::errorOf([&] { WriteTextFile("pris 5 €", path); }), 5);
+    EXPECT_EQ(test::readFile(path), "old");
+}

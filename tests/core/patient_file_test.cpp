@@ -174,3 +174,12 @@ TEST(PatientFile, HistoryEntriesAreFoundByRegNr) {
     EXPECT_EQ(pf::HistoryElements(doc).size(), 1u);
     EXPECT_EQ(pf::MedicalLists(doc).size(), 1u);
 }
+
+TEST(PatientFile, AStoredCharacterThatCannotBeUnscrambledIsInvalidArgument) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    test::writeFile(path, std::string("\x41\x00\x41", 3));
+    const std::string before = test::readFile(path);
+    EXPECT_EQ(test::errorOf([&] { pf::LoadPatientFile(path); }), 5);
+    EXPECT_EQ(test::readFile(path), before);
+}

@@ -205,8 +205,10 @@ TEST(ReadFolder, FailingImportLeavesThePatientFileAndSetsTheMessageAside) {
 // never used as a file name: the message is set aside like one without a
 // number and no patient file is written.
 TEST(ReadFolder, NumberUnfitForAFileNameIsSetAside) {
+    // (A reference to a control character XML does not allow, like &#1;,
+    // makes the message itself unreadable: that is the parse error's case.)
     for (const std::string pnr : {"../x", "a/b", "/abs", "a\\b", ".", "..", "19121212&#9;1212", "1912&#10;",
-                                  "&#1;", "&#127;", "&#133;"}) {
+                                  "&#127;", "&#133;"}) {
         SCOPED_TRACE(pnr);
         ImportApp app;
         app.putMessage("m.xml", withText(fixture("three_items.xml"), "IdValue", pnr));

@@ -97,3 +97,28 @@ TEST(Files, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
     EXPECT_EQ(test::readFile(dir.file("patient.xml")), old);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"patient.xml"});
 }
+
+TEST(Files, AReadOnlyFileIsNotReplaced) {
+    TempDir dir;
+    test::writeFile(dir.file("ro"), "old");
+    ::chmod(dir.file("ro").c_str(), 0444);
+    EXPECT_EQ(test::errorOf([&] { files::writeAllBytes(dir.file("ro"), "new"); }), 70);
+    EXPECT_EQ(test::readFile(dir.file("ro")), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"ro"});
+}
+
+TEST(Files, ALinkIsWrittenThrough) {
+    TempDir dir;
+    files::createFolder(dir.file("real"));
+    test::writeFile(dir.file("real/f"), "old");
+    std::filesystem::create_symlink(dir.file("real/f"), dir.file("link"));
+    files::writeAllBytes(dir.file("link"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+    EXPECT_EQ(test::readFile(dir.file("real/f")), "new");
+}
+
+TEST(Files, CreatingAFolderThatExistsIsAnError) {
+    TempDir dir;
+    files::createFolder(dir.file("a"));
+    EXPECT_EQ(test::errorOf([&] { files::createFolder(dir.file("a")); }), 58);
+}

@@ -130,3 +130,82 @@ TEST(Xml, BytesAreReadInTheEncodingTheDocumentNames) {
         }
     }
 }
+
+TEST(Xml, TextsThatAreNotWellFormedAreRefused) {
+    const char* bad[] = {
+        "<a>x & y</a>",
+        "<a>&foo;</a>",
+        "<a>&#0;</a>",
+        "<a>&#1;</a>",
+        "<a>&#xD800;</a>",
+        "<a>\x01</a>",
+        "<a>]]></a>",
+        "<a b='1' b='2'/>",
+        "<a b='<'/>",
+        "<a b='&x;'/>",
+        "<x:y/>",
+        "<a x:b='1'/>",
+        "<a><!-- a -- b --></a>",
+        "<a/><?xml version='1.0'?>",
+        " <?xml version='1.0'?><a/>",
+        "<a>A\xC0\xBC/a</a>",       // "<" hidden as an overlong sequence
+        "<a>\xED\xA0\x80</a>",      // a surrogate
+        "<a>\xF4\x90\x80\x80</a>",  // past U+10FFFF
+    };
+    for (const char* text : bad) {
+        xml::Document doc;
+        EXPECT_FALSE(doc.loadBytes(text)) << text;
+        EXPECT_NE(doc.parseErrorCode(), 0) << text;
+        EXPECT_FALSE(doc.parseReason().empty()) << text;
+    }
+}
+
+TEST(Xml, WellFormedTextsStillLoadAsTheyStand) {
+    struct Case {
+        const char* text;
+        const char* value;  // text of the root
+    };
+    const Case good[] = {
+        {"<a>&amp;&lt;&gt;&quot;&apos;&#229;&#xE5;</a>", "&<>\"'åå"},
+        {"<a b='&quot;&#60;'>x</a>", "x"},
+        {"<x:y xmlns:x='urn:x'>x</x:y>", "x"},
+        {"<a><![CDATA[& < ]] > ]]]></a>", "& < ]] > ]"},
+        {"<!DOCTYPE a [<!ENTITY e 'x'> <!-- ] -->]><a>x</a>", "x"},
+        {"<?xml version='1.0'?><!-- -x- --><?pi &?><a> </a>", " "},
+        {"<a>\n  <b>1</b>\n  <c>2</c>\n</a>", "12"},
+        {"\xef\xbb\xbf<?xml version='1.0'?><a>x</a>", "x"},
+    };
+    for (const auto& c : good) {
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadBytes(c.text)) << c.text << ": " << doc.parseReason();
+        EXPECT_EQ(doc.root().text(), c.value) << c.text;
+    }
+}
+
+TEST(Xml, ABlankTextSurvivesASaveAndALoad) {
+    test::TempDir dir;
+    xml::Document doc;
+    doc.appendDeclaration();
+    doc.appendRoot("S").appendElement("Username", "  ");
+    doc.save(dir.file("s.xml"));
+    xml::Document back;
+    ASSERT_TRUE(back.loadFile(dir.file("s.xml")));
+    EXPECT_EQ(back.selectSingle("//Username").text(), "  ");
+}
+
+TEST(Xml, ADocumentIsSavedInTheEncodingItDeclares) {
+    test::TempDir dir;
+    const std::string path = dir.file("w.xml");
+    test::writeFile(path, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><S><P>L\xe4kare \x80</P></S>");
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadFile(path));
+    EXPECT_EQ(doc.selectSingle("//P").text(), "Läkare €");
+    doc.save(path);
+    xml::Document again;
+    ASSERT_TRUE(again.loadFile(path));
+    EXPECT_EQ(again.selectSingle("//P").text(), "Läkare €");
+
+    // A single-byte code page the parser does not know is not taken for UTF-8.
+    xml::Document other;
+    EXPECT_FALSE(other.loadBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><S>Str\xf6m</S>"));
+}

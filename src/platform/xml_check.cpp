@@ -1,0 +1,192 @@
+#include "platform/xml_check.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace vistrel::xml::check {
+
+namespace {
+
+bool allowedChar(unsigned long c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Checks the reference starting at text[i] == '&'; returns its length, or 0
+// when it is not a valid reference.
+std::size_t referenceLength(std::string_view text, std::size_t i) {
+    std::size_t semi = text.find(';', i + 1);
+    if (semi == std::string_view::npos || semi - i > 12)
+        return 0;
+    std::string_view name = text.substr(i + 1, semi - i - 1);
+    if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
+        return semi - i + 1;
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
+    const bool hex = name[1] == 'x';
+    std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty())
+        return 0;
+    unsigned long code = 0;
+    for (char d : digits) {
+        int v;
+        if (d >= '0' && d <= '9') v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+        else return 0;
+        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+        if (code > 0x10FFFF)
+            return 0;
+    }
+    return allowedChar(code) ? semi - i + 1 : 0;
+}
+
+// Skips from `i` past the first `end`; npos when it never comes.
+std::size_t skipPast(std::string_view text, std::size_t i, std::string_view end) {
+    std::size_t at = text.find(end, i);
+    return at == std::string_view::npos ? at : at + end.size();
+}
+
+// Skips a document type declaration, internal subset and quoted texts included.
+std::size_t skipDoctype(std::string_view text, std::size_t i) {
+    int depth = 0;
+    char quote = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string lexicalProblem(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
+            return "Otillåtet tecken (kod " + std::to_string(c) + ").";
+
+    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    std::size_t i = start;
+    const std::size_t n = text.size();
+    while (i < n) {
+        char c = text[i];
+        if (c == '&') {
+            std::size_t len = referenceLength(text, i);
+            if (len == 0)
+                return "Ogiltig entitetsreferens vid position " + std::to_string(i) + ".";
+            i += len;
+        } else if (c == ']' && text.substr(i, 3) == "]]>") {
+            return "\"]]>\" i text vid position " + std::to_string(i) + ".";
+        } else if (c != '<') {
+            ++i;
+        } else if (text.substr(i, 4) == "<!--") {
+            // "--" may only close a comment.
+            std::size_t dashes = text.find("--", i + 4);
+            if (dashes != std::string_view::npos && text.substr(dashes, 3) != "-->")
+                return "\"--\" i en kommentar vid position " + std::to_string(dashes) + ".";
+            i = skipPast(text, i + 4, "-->");
+        } else if (text.substr(i, 9) == "<![CDATA[") {
+            i = skipPast(text, i + 9, "]]>");
+        } else if (text.substr(i, 2) == "<?") {
+            // The declaration belongs at the very start; no other
+            // instruction may take its name.
+            std::size_t end = text.find_first_of(" \t\r\n?", i + 2);
+            std::string target(text.substr(i + 2, end == std::string_view::npos ? 0 : end - i - 2));
+            for (auto& ch : target)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (target == "xml" && i != start)
+                return "Deklarationen står inte först i dokumentet.";
+            i = skipPast(text, i + 2, "?>");
+        } else if (text.substr(i, 2) == "<!") {
+            i = skipDoctype(text, i + 2);
+        } else {
+            // A start or end tag: attribute values may hold references but no '<'.
+            ++i;
+            char quote = 0;
+            for (; i < n; ++i) {
+                char t = text[i];
+                if (quote) {
+                    if (t == quote) {
+                        quote = 0;
+                    } else if (t == '<') {
+                        return "\"<\" i ett attributvärde vid position " + std::to_string(i) + ".";
+                    } else if (t == '&') {
+                        std::size_t len = referenceLength(text, i);
+                        if (len == 0)
+                            return "Ogiltig entitetsreferens vid position " + std::to_string(i) + ".";
+                        i += len - 1;
+                    }
+                } else if (t == '"' || t == '\'') {
+                    quote = t;
+                } else if (t == '>') {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        if (i == std::string_view::npos)
+            break;  // unterminated constructs are the parser's to report
+    }
+    return {};
+}
+
+namespace {
+
+bool declared(pugi::xml_node element, std::string_view prefix) {
+    const std::string attr = "xmlns:" + std::string(prefix);
+    for (pugi::xml_node n = element; n && n.type() == pugi::node_element; n = n.parent())
+        if (n.attribute(attr.c_str()))
+            return true;
+    return false;
+}
+
+std::string prefixProblem(pugi::xml_node element, const char* name) {
+    const char* colon = std::strchr(name, ':');
+    if (!colon)
+        return {};
+    std::string_view prefix(name, static_cast<std::size_t>(colon - name));
+    if (prefix == "xml" || prefix == "xmlns" || declared(element, prefix))
+        return {};
+    return "Namnrymdsprefixet \"" + std::string(prefix) + "\" är inte deklarerat.";
+}
+
+}  // namespace
+
+std::string structuralProblem(const pugi::xml_node& document) {
+    for (pugi::xml_node n = document.first_child(); n;) {
+        if (n.type() == pugi::node_element) {
+            if (std::string p = prefixProblem(n, n.name()); !p.empty())
+                return p;
+            // Elements carry few attributes: comparing pairs costs less than a set.
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                    if (std::strcmp(a.name(), b.name()) == 0)
+                        return "Attributet \"" + std::string(a.name()) + "\" förekommer två gånger.";
+                if (std::string p = prefixProblem(n, a.name()); !p.empty())
+                    return p;
+            }
+        }
+        if (pugi::xml_node c = n.first_child()) {
+            n = c;
+            continue;
+        }
+        while (n && !n.next_sibling())
+            n = n.parent();
+        if (n)
+            n = n.next_sibling();
+    }
+    return {};
+}
+
+}  // namespace vistrel::xml::check

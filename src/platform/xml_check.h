@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace vistrel::xml::check {
+
+// What pugixml lets through although the document is not well-formed: an
+// unknown or malformed entity reference, a reference to a character XML
+// does not allow, a raw control character, '<' in an attribute value, "]]>"
+// in text. `text` is in an encoding that keeps ASCII as it is (UTF-8,
+// ISO-8859-1). Returns the reason, or an empty text when there is none.
+std::string lexicalProblem(std::string_view text);
+
+// The same for what the parsed tree shows: an attribute given twice, a
+// namespace prefix that is not declared.
+std::string structuralProblem(const pugi::xml_node& document);
+
+}  // namespace vistrel::xml::check
