@@ -140,6 +140,11 @@ TEST(BuildNefXML, EmptyRegNrTakesTheClocksDateAndTime) {
     EXPECT_EQ(field(products[0], "RegNr"), "20081201090503");
     EXPECT_EQ(field(products[1], "RegNr"), "12150");
     EXPECT_EQ(field(products[2], "RegNr"), "20081201090503");
+
+    // A RegNr of blanks is not empty: it stands as it is.
+    xml::Document blank = BuildNefXML(message(withText(fixture("three_items.xml"), "RegNr", " ", 1)),
+                                      FixedClock{DateTime{2008, 12, 1, 9, 5, 3}});
+    EXPECT_EQ(field(blank.selectAll("//Product")[1], "RegNr"), " ");
 }
 
 TEST(BuildNefXML, StrengthKeepsItsBlankWhenAPartIsEmpty) {
