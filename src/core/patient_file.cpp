@@ -56,7 +56,8 @@ xml::Node PatientField(const xml::Document& doc, std::string_view field) {
 }
 
 xml::Node ImportPatientField(const xml::Document& doc, std::string_view field) {
-    return doc.selectSingle("//PatientData/" + std::string(field));
+    // What //PatientData/<field> selects first, without a pass over the list.
+    return doc.firstElement(field, "PatientData");
 }
 
 xml::Node PatientDataNode(const xml::Document& doc) {

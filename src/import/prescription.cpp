@@ -166,51 +166,6 @@ xml::Document newProductList() {
     return list;
 }
 
-// Visits the elements under `top` in document order until `visit` returns
-// false.
-template <typename Visit>
-void forEachElement(pugi::xml_node top, Visit visit) {
-    pugi::xml_node n = top.first_child();
-    while (n) {
-        if (n.type() == pugi::node_element && !visit(n))
-            return;
-        if (pugi::xml_node c = n.first_child()) {
-            n = c;
-            continue;
-        }
-        while (n != top && !n.next_sibling())
-            n = n.parent();
-        if (n == top)
-            return;
-        n = n.next_sibling();
-    }
-}
-
-// The first element named `name` in document order: what //<name> finds
-// first. Stops there instead of collecting every match.
-xml::Node firstElement(const xml::Document& doc, const char* name) {
-    xml::Node found;
-    forEachElement(doc.raw(), [&](pugi::xml_node n) {
-        if (std::strcmp(n.name(), name) != 0)
-            return true;
-        found = xml::Node(n);
-        return false;
-    });
-    return found;
-}
-
-// What //PatientData/<field> finds first, without a pass over the list.
-xml::Node firstPatientField(const xml::Document& doc, const char* field) {
-    xml::Node found;
-    forEachElement(doc.raw(), [&](pugi::xml_node n) {
-        if (std::strcmp(n.name(), field) != 0 || std::strcmp(n.parent().name(), "PatientData") != 0)
-            return true;
-        found = xml::Node(n);
-        return false;
-    });
-    return found;
-}
-
 // An entry of the list as the merge meets it. RegNr never changes during
 // an import, so it is read once.
 struct ListEntry {
@@ -266,7 +221,7 @@ public:
             if (xml::Node id = childOf(n, "ID"))
                 ids_.insert(id.text());
         }
-        list_ = firstElement(patDoc, "MedicalList");
+        list_ = patDoc.firstElement("MedicalList");
     }
 
     // Whether an entry with this ID stood in the file before the import.
@@ -386,14 +341,12 @@ std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath) {
     xml::Document patDoc =
         files::fileExists(patientPath) ? patient::LoadPatientFile(patientPath) : patient::NewPatientXML();
 
-    // The selections of //PatientData/<field>, stopping at the first match
-    // rather than walking the whole list six times.
-    firstPatientField(patDoc, "FamilyName").setText(at.familyName.text(msg));
-    firstPatientField(patDoc, "FirstGivenName").setText(at.firstGivenName.text(msg));
-    firstPatientField(patDoc, "Pnr").setText(pnr);
-    firstPatientField(patDoc, "StreetName").setText(at.street.text(msg));
-    firstPatientField(patDoc, "PostalCode").setText(at.postalCode.text(msg));
-    firstPatientField(patDoc, "City").setText(at.city.text(msg));
+    patient::ImportPatientField(patDoc, "FamilyName").setText(at.familyName.text(msg));
+    patient::ImportPatientField(patDoc, "FirstGivenName").setText(at.firstGivenName.text(msg));
+    patient::ImportPatientField(patDoc, "Pnr").setText(pnr);
+    patient::ImportPatientField(patDoc, "StreetName").setText(at.street.text(msg));
+    patient::ImportPatientField(patDoc, "PostalCode").setText(at.postalCode.text(msg));
+    patient::ImportPatientField(patDoc, "City").setText(at.city.text(msg));
 
     xml::Document products = BuildNefXML(msg, ctx.clock);
     ImportMerge merge(patDoc);

@@ -426,6 +426,13 @@ std::vector<Node> Document::selectAll(std::string_view xpath, const Vars& vars) 
     return selectAllIn(*doc_, xpath, vars);
 }
 
+Node Document::firstElement(std::string_view name, std::string_view parent) const {
+    return Node(doc_->find_node([&](const pugi::xml_node& n) {
+        return n.type() == pugi::node_element && name == n.name() &&
+               (parent.empty() || parent == n.parent().name());
+    }));
+}
+
 std::string Document::xml() const {
     StringWriter w;
     doc_->save(w, "", kFormat, pugi::encoding_utf8);

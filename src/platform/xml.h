@@ -104,6 +104,10 @@ public:
 
     Node selectSingle(std::string_view xpath, const Vars& vars = {}) const;
     std::vector<Node> selectAll(std::string_view xpath, const Vars& vars = {}) const;
+    // The first element named `name` (under a parent named `parent`, when
+    // given) in document order: what //name or //parent/name selects first,
+    // found without gathering every match of a large document.
+    Node firstElement(std::string_view name, std::string_view parent = {}) const;
 
     // Serialised text, declaration included, without formatting.
     std::string xml() const;

@@ -209,3 +209,13 @@ TEST(Xml, ADocumentIsSavedInTheEncodingItDeclares) {
     xml::Document other;
     EXPECT_FALSE(other.loadBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><S>Str\xf6m</S>"));
 }
+
+TEST(Xml, FirstElementIsWhatTheSelectionFindsFirst) {
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadXml("<R><A><B><C>deep</C></B></A><C>late</C><P><C>under P</C></P></R>"));
+    const std::pair<std::string, std::string> asked[] = {{"C", ""}, {"C", "P"}, {"C", "B"}, {"D", ""}, {"C", "X"}};
+    for (const auto& [name, parent] : asked) {
+        const std::string path = parent.empty() ? "//" + name : "//" + parent + "/" + name;
+        EXPECT_EQ(doc.firstElement(name, parent), doc.selectSingle(path)) << path;
+    }
+}
