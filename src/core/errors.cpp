@@ -6,6 +6,10 @@ std::string withReason(const std::string& sentence, const std::string& reason) {
     return sentence + "\r\nAnledning: " + reason;
 }
 
+std::string supportReport(std::int32_t number, const std::string& description) {
+    return "Kontakta support och ange följande fel: " + std::to_string(number) + " " + description;
+}
+
 AppError settingsFileDamaged(const std::string& reason) {
     return AppError(errSettingsFile, withReason("Inställningsfilen är skadad.", reason));
 }

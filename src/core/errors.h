@@ -20,6 +20,14 @@ constexpr std::int32_t errPatientFileMissing = -2147220985;
 // document that does not parse.
 std::string withReason(const std::string& sentence, const std::string& reason);
 
+// What the user is told when the service cannot be reached.
+inline constexpr const char* kNoConnectionMessage =
+    "Kunde inte ansluta till Vistrels loginserver. Kontrollera din internetförbindelse.";
+
+// "Kontakta support och ange följande fel: " <number> " " <description>: the
+// report of an error that a handler does not expect.
+std::string supportReport(std::int32_t number, const std::string& description);
+
 // The own errors with their Swedish descriptions, ready to throw.
 AppError settingsFileDamaged(const std::string& reason);     // start-up and login
 AppError settingsFileUnreadable(const std::string& reason);  // the settings dialog's save

@@ -69,15 +69,11 @@ bool SettingsForm::OKButton_Click() {
     try {
         SaveDataPath();
     } catch (const AppError& e) {
-        ctx_.message(e.number() == errSettingsFile
-                         ? e.description()
-                         : "Kontakta support och ange följande fel: " + std::to_string(e.number()) +
-                               " " + e.description(),
+        ctx_.message(e.number() == errSettingsFile ? e.description()
+                                                   : supportReport(e.number(), e.description()),
                      Icon::Critical);
     } catch (const std::exception& e) {
-        ctx_.message("Kontakta support och ange följande fel: " + std::to_string(err::kInternalError) +
-                         " " + e.what(),
-                     Icon::Critical);
+        ctx_.message(supportReport(err::kInternalError, e.what()), Icon::Critical);
     }
     return true;
 }

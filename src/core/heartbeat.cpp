@@ -7,11 +7,6 @@
 
 namespace vistrel {
 
-namespace {
-constexpr const char* kNoConnection =
-    "Kunde inte ansluta till Vistrels loginserver. Kontrollera din internetförbindelse.";
-}
-
 Heartbeat::Heartbeat(AppContext& ctx, std::function<bool()> readFolder,
                      std::function<PatientWindowSeam*()> patientWindow)
     : ctx_(ctx), readFolder_(std::move(readFolder)), patientWindow_(std::move(patientWindow)) {}
@@ -38,7 +33,7 @@ void Heartbeat::Timer1_Timer() {
         if (e.number() == errVnrCheck)
             report(e.description() + " ", false);
         else if (e.number() == err::kServerUnreachable)
-            report(kNoConnection, false);
+            report(kNoConnectionMessage, false);
         else
             report(e.description(), true);
     } catch (const std::exception& e) {

@@ -12,9 +12,7 @@ namespace vistrel {
 namespace {
 
 void reportFatal(AppContext& ctx, std::int32_t number, const std::string& description) {
-    ctx.message("Kontakta support och ange följande fel: " + std::to_string(number) + " " +
-                    description,
-                Icon::Critical);
+    ctx.message(supportReport(number, description), Icon::Critical);
     ctx.programEnd.end();
 }
 
@@ -80,9 +78,7 @@ LoginResult LoginUser(AppContext& ctx, const LoginFields& fields,
         return LoginResult::Answered;
     } catch (const AppError& e) {
         if (e.number() == err::kServerUnreachable) {
-            ctx.message("Kunde inte ansluta till Vistrels loginserver. "
-                        "Kontrollera din internetförbindelse.",
-                        Icon::Critical);
+            ctx.message(kNoConnectionMessage, Icon::Critical);
             return LoginResult::Unreachable;
         }
         reportFatal(ctx, e.number(), e.description());

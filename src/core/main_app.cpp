@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "core/errors.h"
 #include "core/frm_about.h"
 #include "core/frm_settings.h"
 #include "core/twips.h"
@@ -154,9 +155,7 @@ void mainApp::guarded(const std::function<void()>& action) {
     try {
         action();
     } catch (const AppError& e) {
-        ctx_.message("Kontakta support och ange följande fel: " + std::to_string(e.number()) +
-                         " " + e.description(),
-                     Icon::Critical);
+        ctx_.message(supportReport(e.number(), e.description()), Icon::Critical);
     } catch (const std::exception& e) {
         ctx_.message(std::string("Kontakta support och ange följande fel: ") + e.what(),
                      Icon::Critical);
