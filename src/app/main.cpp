@@ -4,13 +4,13 @@
 #include <QIcon>
 
 #include "core/app_context.h"
-#include "core/frm_splash.h"
-#include "core/main_app.h"
+#include "gui/frm_splash.h"
+#include "gui/main_app.h"
 #include "import/read_folder.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/memory.h"
-#include "platform/qt_ui.h"
+#include "gui/qt_ui.h"
 
 int main(int argc, char* argv[]) {
     vistrel::tuneAllocator();

@@ -1,4 +1,4 @@
-#include "core/frm_about.h"
+#include "gui/frm_about.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "core/twips.h"
+#include "gui/twips.h"
 
 namespace vistrel {
 

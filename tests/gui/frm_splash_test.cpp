@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/frm_splash.h"
+#include "gui/frm_splash.h"
 #include "platform/files.h"
 #include "qt_app.h"
 #include "test_app.h"

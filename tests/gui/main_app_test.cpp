@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/frm_about.h"
-#include "core/frm_settings.h"
-#include "core/main_app.h"
+#include "gui/frm_about.h"
+#include "gui/frm_settings.h"
+#include "gui/main_app.h"
 #include "qt_app.h"
 #include "test_app.h"
 

@@ -1,4 +1,4 @@
-#include "core/frm_settings.h"
+#include "gui/frm_settings.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include <QShowEvent>
 
 #include "core/errors.h"
-#include "core/twips.h"
+#include "gui/twips.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/xml.h"

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/frm_about.h"
+#include "gui/frm_about.h"
 #include "qt_app.h"
 #include "test_app.h"
 

@@ -1,4 +1,4 @@
-#include "core/frm_splash.h"
+#include "gui/frm_splash.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "core/frm_about.h"
+#include "gui/frm_about.h"
 #include "core/login.h"
 #include "core/settings.h"
-#include "core/twips.h"
+#include "gui/twips.h"
 
 namespace vistrel {
 

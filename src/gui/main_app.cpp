@@ -1,4 +1,4 @@
-#include "core/main_app.h"
+#include "gui/main_app.h"
 
 #include <exception>
 
@@ -16,9 +16,9 @@
 #include <QTimer>
 
 #include "core/errors.h"
-#include "core/frm_about.h"
-#include "core/frm_settings.h"
-#include "core/twips.h"
+#include "gui/frm_about.h"
+#include "gui/frm_settings.h"
+#include "gui/twips.h"
 #include "platform/error.h"
 
 namespace vistrel {
