@@ -24,6 +24,7 @@ struct NoBoxes : MessageBoxes {
 };
 struct NoEnd : ProgramEnd {
     void end() override {}
+    bool ended() const override { return false; }
 };
 struct NoHttp : HttpClient {
     HttpResponse post(const std::string&, const std::string&) override { return {}; }

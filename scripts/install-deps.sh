@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libxkbcommon-dev
   libpugixml-dev libcurl4-openssl-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-translations-l10n
   xvfb xauth xdotool x11-utils fonts-dejavu-core
 )
 

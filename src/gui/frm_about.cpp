@@ -1,16 +1,12 @@
 #include "gui/frm_about.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QStringList>
 
 #include "gui/twips.h"
 
@@ -24,36 +20,6 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h) 
     return l;
 }
 }  // namespace
-
-PathSystemInfoTool::PathSystemInfoTool(std::vector<std::string> folders)
-    : folders_(std::move(folders)) {}
-
-const std::vector<std::string>& PathSystemInfoTool::knownTools() {
-    static const std::vector<std::string> tools{
-        "hardinfo2", "hardinfo", "gnome-system-monitor", "plasma-systemmonitor",
-        "ksysguard", "mate-system-monitor", "xfce4-taskmanager", "lshw-gtk"};
-    return tools;
-}
-
-std::string PathSystemInfoTool::locate() {
-    QStringList folders;
-    for (const auto& f : folders_)
-        folders << QString::fromStdString(f);
-    for (const auto& name : knownTools()) {
-        const QString found =
-            QStandardPaths::findExecutable(QString::fromStdString(name), folders);
-        if (!found.isEmpty())
-            return found.toStdString();
-    }
-    return {};
-}
-
-bool PathSystemInfoTool::start(const std::string& path) {
-    const QString program = QString::fromStdString(path);
-    if (!QFileInfo(program).isExecutable())
-        return false;
-    return QProcess::startDetached(program, {});
-}
 
 frmAbout::frmAbout(AppContext& ctx, SystemInfoTool& sysInfo, QWidget* parent)
     : QDialog(parent), ctx_(ctx), sysInfo_(sysInfo) {
@@ -137,14 +103,7 @@ void frmAbout::cmdSysInfo_Click() {
 }
 
 void frmAbout::StartSysInfo() {
-    try {
-        const std::string path = sysInfo_.locate();
-        if (!path.empty() && sysInfo_.start(path))
-            return;
-    } catch (...) {
-        // reported below like a missing tool
-    }
-    ctx_.message("System Information Is Unavailable At This Time", Icon::None);
+    vistrel::StartSysInfo(ctx_, sysInfo_);
 }
 
 }  // namespace vistrel

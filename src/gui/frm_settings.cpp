@@ -1,95 +1,14 @@
 #include "gui/frm_settings.h"
 
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "core/errors.h"
 #include "gui/twips.h"
-#include "platform/error.h"
-#include "platform/files.h"
-#include "platform/xml.h"
 
 namespace vistrel {
-
-namespace {
-
-
-bool endsWithSep(const std::string& path) {
-    return !path.empty() && path.back() == files::kSep;
-}
-
-}  // namespace
-
-std::optional<std::string> QtFolderPicker::pickFolder(QWidget* owner, const std::string& title) {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        owner, QString::fromStdString(title), QString(), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen.toStdString();
-}
-
-// ---- SettingsForm ----
-
-void SettingsForm::Form_Load() {
-    txtPath = ctx_.login.gDataPath;
-}
-
-void SettingsForm::cmdBrowse_Click(QWidget* owner) {
-    // Every step runs even when one before it failed; the last failure is
-    // reported at the end.
-    std::optional<AppError> failure;
-    std::optional<std::string> chosen;
-    try {
-        chosen = picker_.pickFolder(owner, "Välj en katalog");
-    } catch (const AppError& e) {
-        failure = e;
-    }
-    if (chosen) {
-        try {
-            if (!files::folderExists(*chosen))
-                files::createFolder(*chosen);
-        } catch (const AppError& e) {
-            failure = e;
-        }
-        txtPath = endsWithSep(*chosen) ? *chosen : *chosen + files::kSep;
-    }
-    if (failure)
-        ctx_.message("Välj korrekt sökväg till en katalog. " + failure->description(), Icon::None);
-}
-
-bool SettingsForm::OKButton_Click() {
-    if (txtPath.empty()) {
-        ctx_.message("Det måste finnas en sökväg till datakatalogen. ", Icon::None);
-        return false;
-    }
-    try {
-        SaveDataPath();
-    } catch (const AppError& e) {
-        ctx_.message(e.number() == errSettingsFile ? e.description()
-                                                   : supportReport(e.number(), e.description()),
-                     Icon::Critical);
-    } catch (const std::exception& e) {
-        ctx_.message(supportReport(err::kInternalError, e.what()), Icon::Critical);
-    }
-    return true;
-}
-
-void SettingsForm::SaveDataPath() {
-    xml::Document doc;
-    if (!doc.loadFile(ctx_.settingsPath()))
-        throw settingsFileUnreadable(doc.parseReason());
-    if (!files::folderExists(txtPath))
-        files::createFolder(txtPath);  // the last level only
-    if (!endsWithSep(txtPath))
-        txtPath += files::kSep;
-    doc.selectSingle("//DataPath").setText(txtPath);
-    ctx_.login.gDataPath = txtPath;
-    doc.save(ctx_.settingsPath());
-}
 
 // ---- frmSettings ----
 
@@ -134,7 +53,7 @@ void frmSettings::Form_Load() {
 
 void frmSettings::cmdBrowse_Click() {
     form_.txtPath = txtPath->text().toStdString();
-    form_.cmdBrowse_Click(this);
+    form_.cmdBrowse_Click();
     txtPath->setText(QString::fromStdString(form_.txtPath));
 }
 

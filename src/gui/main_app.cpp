@@ -15,11 +15,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "core/errors.h"
+#include "core/reports.h"
+#include "gui/window_hub.h"
 #include "gui/frm_about.h"
 #include "gui/frm_settings.h"
 #include "gui/twips.h"
-#include "platform/error.h"
 
 namespace vistrel {
 
@@ -28,15 +28,11 @@ constexpr int kClientWidth = px(11880);
 constexpr int kClientHeight = px(8460);
 }  // namespace
 
-mainApp::mainApp(AppContext& ctx, MainAppSeams seams, QWidget* parent)
+mainApp::mainApp(WindowHub& hub, QWidget* parent)
     : QMainWindow(parent),
-      ctx_(ctx),
-      seams_(std::move(seams)),
-      heartbeat_(ctx, seams_.readFolder, seams_.patientWindow) {
-    if (!seams_.systemInfo)
-        seams_.systemInfo = std::make_shared<PathSystemInfoTool>();
-    if (!seams_.folderPicker)
-        seams_.folderPicker = std::make_shared<QtFolderPicker>();
+      hub_(hub),
+      ctx_(hub.ctx()),
+      heartbeat_(ctx_, hub.services().readFolder, [&hub]() -> PatientWindowSeam* { return &hub; }) {
 
     setWindowTitle(QString::fromUtf8(kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/vistrel.png")));
@@ -104,23 +100,20 @@ void mainApp::MDIForm_Load() {
     guarded([this] {
         Timer1->setInterval(1000);
         Timer1->start();
-        if (seams_.showSearchWindow)
-            seams_.showSearchWindow(*mdi_);
-        if (seams_.closeLoginWindow)
-            seams_.closeLoginWindow();
+        hub_.closeLogin();
     });
 }
 
 void mainApp::About_Click() {
     guarded([this] {
-        frmAbout box(ctx_, *seams_.systemInfo, this);
+        frmAbout box(ctx_, *hub_.services().systemInfo, this);
         box.exec();
     });
 }
 
 void mainApp::Settings_Click() {
     guarded([this] {
-        frmSettings dialog(ctx_, *seams_.folderPicker, this);
+        frmSettings dialog(ctx_, *hub_.services().folderPicker, this);
         dialog.exec();
     });
 }
@@ -152,14 +145,7 @@ void mainApp::closeEvent(QCloseEvent* event) {
 }
 
 void mainApp::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppError& e) {
-        ctx_.message(supportReport(e.number(), e.description()), Icon::Critical);
-    } catch (const std::exception& e) {
-        ctx_.message(std::string("Kontakta support och ange följande fel: ") + e.what(),
-                     Icon::Critical);
-    }
+    handled(ctx_, ReportForm::Support, action);
 }
 
 }  // namespace vistrel

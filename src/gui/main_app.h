@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QMainWindow>
 
@@ -17,27 +16,14 @@ class QTimer;
 
 namespace vistrel {
 
-class FolderPicker;
-class SystemInfoTool;
-
-// What the main window reaches outside itself; every part may be left empty.
-struct MainAppSeams {
-    std::function<bool()> readFolder;                   // the import
-    std::function<PatientWindowSeam*()> patientWindow;  // null until it exists
-    std::function<void(QMdiArea&)> showSearchWindow;    // the search window, inside the frame
-    std::function<void()> closeLoginWindow;
-    // The About box's system-information tool; the search path when empty.
-    std::shared_ptr<SystemInfoTool> systemInfo;
-    // The settings dialog's folder picker; the system's own when empty.
-    std::shared_ptr<FolderPicker> folderPicker;
-};
+class WindowHub;
 
 // The main window: a frame holding the patient windows, the menus, the quit
 // question and the heartbeat.
 class mainApp : public QMainWindow {
     Q_OBJECT
 public:
-    mainApp(AppContext& ctx, MainAppSeams seams, QWidget* parent = nullptr);
+    explicit mainApp(WindowHub& hub, QWidget* parent = nullptr);
     ~mainApp() override;
 
     // Starts the heartbeat, shows the search window and closes the login
@@ -70,8 +56,8 @@ private:
     // reported and the program goes on.
     void guarded(const std::function<void()>& action);
 
+    WindowHub& hub_;
     AppContext& ctx_;
-    MainAppSeams seams_;
     Heartbeat heartbeat_;
     QMdiArea* mdi_;
     bool loaded_ = false;

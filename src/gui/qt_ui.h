@@ -15,7 +15,7 @@ public:
 class QtProgramEnd : public ProgramEnd {
 public:
     void end() override;
-    bool ended() const { return ended_; }
+    bool ended() const override { return ended_; }
 
 private:
     bool ended_ = false;

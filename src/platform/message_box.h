@@ -23,6 +23,8 @@ class ProgramEnd {
 public:
     virtual ~ProgramEnd() = default;
     virtual void end() = 0;
+    // Whether the end was asked for.
+    virtual bool ended() const = 0;
 };
 
 }  // namespace vistrel

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "gui/frm_about.h"
+#include "gui/path_system_info_tool.h"
 #include "qt_app.h"
 #include "test_app.h"
 
@@ -55,25 +56,25 @@ void makeExecutable(const std::string& path, const std::string& script) {
 
 TEST_F(AboutFixture, ShowsProductVersionAndContactDetails) {
     frmAbout box(app.ctx, tool);
-    EXPECT_EQ(box.windowTitle(), "Om Vistrel");
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Om Vistrel"));
     EXPECT_EQ(box.size(), QSize(388, 248));  // 5820 x 3720 twips
     EXPECT_FALSE(box.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(box.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(box.windowIcon().isNull());
     EXPECT_FALSE(box.Image1->pixmap().isNull());
     EXPECT_EQ(box.Image1->pixmap().size(), QSize(80, 40));
-    EXPECT_EQ(box.lblTitle->text(), "Vistrel");
-    EXPECT_EQ(box.lblVersion->text(), "Version 1.0.2");
-    EXPECT_EQ(box.Frame1->title(), "Kontaktinformation");
+    EXPECT_EQ(box.lblTitle->text(), QStringLiteral("Vistrel"));
+    EXPECT_EQ(box.lblVersion->text(), QStringLiteral("Version 1.0.2"));
+    EXPECT_EQ(box.Frame1->title(), QStringLiteral("Kontaktinformation"));
     for (QLabel* l : {box.lblDescription, box.Label1, box.Label2, box.Label3, box.Label4}) {
         EXPECT_EQ(l->parentWidget(), box.Frame1);
         EXPECT_FALSE(l->text().isEmpty());
     }
-    EXPECT_TRUE(box.Label2->text().startsWith("Tel: "));
-    EXPECT_TRUE(box.Label3->text().startsWith("Fax: "));
-    EXPECT_TRUE(box.Label4->text().startsWith("E-post: "));
-    EXPECT_EQ(box.cmdOK->text(), "OK");
-    EXPECT_EQ(box.cmdSysInfo->text(), "&System Info...");
+    EXPECT_TRUE(box.Label2->text().startsWith(QStringLiteral("Tel: ")));
+    EXPECT_TRUE(box.Label3->text().startsWith(QStringLiteral("Fax: ")));
+    EXPECT_TRUE(box.Label4->text().startsWith(QStringLiteral("E-post: ")));
+    EXPECT_EQ(box.cmdOK->text(), QStringLiteral("OK"));
+    EXPECT_EQ(box.cmdSysInfo->text(), QStringLiteral("&System Info..."));
     EXPECT_TRUE(box.cmdOK->isDefault());
     EXPECT_EQ(box.cmdOK->nextInFocusChain(), box.cmdSysInfo);
 }

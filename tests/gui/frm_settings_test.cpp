@@ -20,7 +20,7 @@ namespace {
 // Answers the folder picker from a script.
 class ScriptedPicker : public FolderPicker {
 public:
-    std::optional<std::string> pickFolder(QWidget*, const std::string& title) override {
+    std::optional<std::string> pickFolder(const std::string& title) override {
         titles.push_back(title);
         return chosen;
     }
@@ -126,7 +126,7 @@ TEST_F(SettingsDialog, CancelAfterBrowseChangesNothingButTheNewFolderStays) {
 
 TEST_F(SettingsDialog, ShowingAgainLoadsThePathAnew) {
     dialog.show();
-    dialog.txtPath->setText("/typed/");
+    dialog.txtPath->setText(QStringLiteral("/typed/"));
     dialog.CancelButton->click();
 
     dialog.show();

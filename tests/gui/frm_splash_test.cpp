@@ -82,10 +82,10 @@ TEST_F(LoginWindow, ShowsTheCaptionsTheSupportLineAndThePicture) {
     EXPECT_EQ(splash.txtPassword->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(splash.Submit->isDefault());
 
-    const QStringList lines = splash.lblSupportInfo->text().split('\n');
+    const QStringList lines = splash.lblSupportInfo->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith("Telefon: ") && lines[0].contains(" | Fax: ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith("E-post: ") && lines[1].contains('@')) << lines[1].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Telefon: ")) && lines[0].contains(QStringLiteral(" | Fax: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("E-post: ")) && lines[1].contains(QLatin1Char('@'))) << lines[1].toStdString();
 
     EXPECT_EQ(splash.Image1->geometry(), splash.rect());
     EXPECT_FALSE(splash.Image1->pixmap().isNull());
@@ -131,8 +131,8 @@ TEST_F(LoginWindow, EnterInEitherTextBoxOrOnAButtonStartsExactlyOneAttempt) {
         SCOPED_TRACE(target->metaObject()->className());
         window.Form_Load();
         window.show();
-        window.txtUsername->setText("anna");
-        window.txtPassword->setText("hemligt");
+        window.txtUsername->setText(QStringLiteral("anna"));
+        window.txtPassword->setText(QStringLiteral("hemligt"));
         fresh.http.replies.push_back([](const std::string&, const std::string&) {
             return answer("<Message><Status>0</Status></Message>");
         });
@@ -158,7 +158,7 @@ TEST_F(LoginWindow, OtherKeysStartNothing) {
 TEST_F(LoginWindow, LoggingInWithEmptyFieldsKeepsTheWindowAsTyped) {
     splash.Form_Load();
     splash.show();
-    splash.txtUsername->setText("anna");
+    splash.txtUsername->setText(QStringLiteral("anna"));
 
     splash.Submit->click();
 
@@ -172,8 +172,8 @@ TEST_F(LoginWindow, LoggingInWithEmptyFieldsKeepsTheWindowAsTyped) {
 TEST_F(LoginWindow, ARefusalKeepsTheWindowOpenAndSuccessClosesIt) {
     splash.Form_Load();
     splash.show();
-    splash.txtUsername->setText("anna");
-    splash.txtPassword->setText("hemligt");
+    splash.txtUsername->setText(QStringLiteral("anna"));
+    splash.txtPassword->setText(QStringLiteral("hemligt"));
     splash.chkSaveUsername->setChecked(true);
     app.http.replies.push_back([](const std::string&, const std::string&) {
         return answer("<Message><Status>2</Status><Description>Nej.</Description></Message>");

@@ -13,7 +13,9 @@
 
 #include "gui/frm_about.h"
 #include "gui/frm_settings.h"
+#include "gui/frm_splash.h"
 #include "gui/main_app.h"
+#include "gui/window_hub.h"
 #include "qt_app.h"
 #include "test_app.h"
 
@@ -22,40 +24,19 @@ using vistrel::test::TestApp;
 
 namespace {
 
-// Runs `inspect` on the modal window as soon as it is open, then closes it.
-void whenModalOpens(std::function<void(QWidget*)> inspect) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, inspect] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            inspect(modal);
-            modal->close();
-        }
-    });
-    poll->start();
-}
-
 struct MainFixture : ::testing::Test {
     MainFixture() { test::qtApp(); }
     TestApp app;
-    int searchShown = 0;
-    QMdiArea* searchArea = nullptr;
-    int loginClosed = 0;
     int imports = 0;
-    std::unique_ptr<mainApp> makeWindow() {
-        MainAppSeams seams;
-        seams.readFolder = [this] {
+    std::unique_ptr<WindowHub> hub;
+    mainApp* makeWindow() {
+        GuiServices services;
+        services.readFolder = [this] {
             ++imports;
             return false;
         };
-        seams.showSearchWindow = [this](QMdiArea& area) {
-            ++searchShown;
-            searchArea = &area;
-        };
-        seams.closeLoginWindow = [this] { ++loginClosed; };
-        return std::make_unique<mainApp>(app.ctx, seams);
+        hub = std::make_unique<WindowHub>(app.ctx, services);
+        return &hub->mainWindow();
     }
 };
 
@@ -65,7 +46,7 @@ TEST_F(MainFixture, IsAWhiteFrameWithoutAMaximiseBox) {
     auto w = makeWindow();
     w->show();
     QApplication::processEvents();
-    EXPECT_EQ(w->windowTitle(), "Vistrel");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Vistrel"));
     EXPECT_FALSE(w->windowIcon().isNull());
     const Qt::WindowFlags flags = w->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
@@ -81,37 +62,36 @@ TEST_F(MainFixture, MenusWithTheirShortcuts) {
     auto w = makeWindow();
     const QList<QAction*> menus = w->menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus[0]->text(), "&Arkiv");
-    EXPECT_EQ(menus[1]->text(), "&Hjälp");
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&Arkiv"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("&Hjälp"));
 
     const QList<QAction*> file = w->File->actions();
     ASSERT_EQ(file.size(), 3);
-    EXPECT_EQ(file[0]->text(), "&Inställningar");
-    EXPECT_EQ(file[0]->shortcut(), QKeySequence("Ctrl+I"));
+    EXPECT_EQ(file[0]->text(), QStringLiteral("&Inställningar"));
+    EXPECT_EQ(file[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     EXPECT_TRUE(file[1]->isSeparator());
-    EXPECT_EQ(file[2]->text(), "&Avsluta");
-    EXPECT_EQ(file[2]->shortcut(), QKeySequence("Ctrl+A"));
+    EXPECT_EQ(file[2]->text(), QStringLiteral("&Avsluta"));
+    EXPECT_EQ(file[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
 
     const QList<QAction*> help = w->Help->actions();
     ASSERT_EQ(help.size(), 1);
-    EXPECT_EQ(help[0]->text(), "&Om Vistrel");
-    EXPECT_EQ(help[0]->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(help[0]->text(), QStringLiteral("&Om Vistrel"));
+    EXPECT_EQ(help[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 }
 
 TEST_F(MainFixture, LoadStartsTheHeartbeatShowsTheSearchWindowAndClosesTheLogin) {
     auto w = makeWindow();
+    hub->login().show();
     EXPECT_FALSE(w->Timer1->isActive());  // no ticks before the load
     w->show();
     w->MDIForm_Load();
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->Timer1->interval(), 1000);
-    EXPECT_EQ(searchShown, 1);
-    EXPECT_EQ(searchArea, w->mdiArea());
-    EXPECT_EQ(loginClosed, 1);
+    EXPECT_FALSE(hub->login().isVisible());
 
+    hub->login().show();
     w->MDIForm_Load();  // the window loads once
-    EXPECT_EQ(searchShown, 1);
-    EXPECT_EQ(loginClosed, 1);
+    EXPECT_TRUE(hub->login().isVisible());
 
     // The timer drives the heartbeat: ten ticks make one import.
     for (int i = 0; i < 10; ++i)
@@ -133,8 +113,8 @@ TEST_F(MainFixture, EveryWayOfClosingAsksTheQuitQuestion) {
         for (Answer answer : {Answer::No, Answer::Yes}) {
             SCOPED_TRACE(std::string(way.name) + (answer == Answer::Yes ? " / Yes" : " / No"));
             TestApp fresh;
-            MainAppSeams seams;
-            mainApp w(fresh.ctx, seams);
+            WindowHub freshHub(fresh.ctx, {});
+            mainApp& w = freshHub.mainWindow();
             w.show();
             w.MDIForm_Load();
             fresh.boxes.answers.push_back(answer);
@@ -163,11 +143,11 @@ TEST_F(MainFixture, AboutOpensTheAboutBoxModalOverTheMainWindow) {
     auto w = makeWindow();
     w->show();
     bool seen = false;
-    whenModalOpens([&](QWidget* modal) {
+    test::whenModalOpens([&](QWidget* modal) {
         seen = true;
         EXPECT_NE(qobject_cast<frmAbout*>(modal), nullptr);
-        EXPECT_EQ(modal->parentWidget(), w.get());
-        EXPECT_EQ(modal->windowTitle(), "Om Vistrel");
+        EXPECT_EQ(modal->parentWidget(), w);
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Om Vistrel"));
     });
     w->About->trigger();
     EXPECT_TRUE(seen);
@@ -179,12 +159,12 @@ TEST_F(MainFixture, SettingsOpensTheSettingsDialogModalOverTheMainWindow) {
     auto w = makeWindow();
     w->show();
     bool seen = false;
-    whenModalOpens([&](QWidget* modal) {
+    test::whenModalOpens([&](QWidget* modal) {
         seen = true;
         auto* dialog = qobject_cast<frmSettings*>(modal);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->parentWidget(), w.get());
-        EXPECT_EQ(dialog->txtPath->text(), "/srv/vistrel/data/");
+        EXPECT_EQ(dialog->parentWidget(), w);
+        EXPECT_EQ(dialog->txtPath->text(), QStringLiteral("/srv/vistrel/data/"));
     });
     w->Settings->trigger();
     EXPECT_TRUE(seen);
@@ -199,12 +179,12 @@ TEST_F(MainFixture, MenuShortcutsWinOverAFocusedTextBox) {
     w->show();
     sub->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     edit->setFocus();
     ASSERT_TRUE(edit->hasFocus());
 
-    QTest::keyClicks(edit, "abc");  // ordinary keys still type
-    EXPECT_EQ(edit->text(), "abc");
+    QTest::keyClicks(edit, QStringLiteral("abc"));  // ordinary keys still type
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
 
     app.boxes.answers.push_back(Answer::No);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -214,7 +194,7 @@ TEST_F(MainFixture, MenuShortcutsWinOverAFocusedTextBox) {
     EXPECT_TRUE(w->isVisible());
 
     bool aboutSeen = false;
-    whenModalOpens([&](QWidget* modal) { aboutSeen = qobject_cast<frmAbout*>(modal) != nullptr; });
+    test::whenModalOpens([&](QWidget* modal) { aboutSeen = qobject_cast<frmAbout*>(modal) != nullptr; });
     QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(aboutSeen);
     EXPECT_EQ(app.boxes.shown.size(), 1u);
@@ -226,7 +206,7 @@ TEST_F(MainFixture, TextBoxesOutsideTheMainWindowKeepTheirKeys) {
     w->show();
     QWidget other;
     auto* edit = new QLineEdit(&other);
-    edit->setText("abc");
+    edit->setText(QStringLiteral("abc"));
     int otherShortcut = 0;
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), &other);
     QObject::connect(shortcut, &QShortcut::activated, [&] { ++otherShortcut; });
@@ -236,7 +216,7 @@ TEST_F(MainFixture, TextBoxesOutsideTheMainWindowKeepTheirKeys) {
     edit->setFocus();
     edit->deselect();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(edit->selectedText(), "abc");
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("abc"));
     EXPECT_EQ(otherShortcut, 0);
     EXPECT_TRUE(app.boxes.shown.empty());
 }

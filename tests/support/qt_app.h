@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
+#include <functional>
 
 namespace vistrel::test {
 
@@ -17,6 +20,23 @@ inline QApplication& qtApp() {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// Answers the next modal window a handler opens: runs `answer` on it as
+// soon as it is open, then closes it unless `answer` already did.
+inline void whenModalOpens(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+            if (modal->isVisible())
+                modal->close();
+        }
+    });
+    poll->start();
 }
 
 }  // namespace vistrel::test

@@ -49,6 +49,7 @@ public:
 class RecordingProgramEnd : public ProgramEnd {
 public:
     void end() override { ++count; }
+    bool ended() const override { return count > 0; }
     int count = 0;
 };
 

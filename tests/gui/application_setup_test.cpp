@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "gui/application_setup.h"
+#include "gui/qt_folder_picker.h"
+#include "qt_app.h"
+
+using namespace vistrel;
+
+namespace {
+
+struct Prepared : ::testing::Test {
+    static void SetUpTestSuite() { prepareApplication(test::qtApp()); }
+};
+
+}  // namespace
+
+// The folder picker of the settings dialog reads as a Swedish user expects.
+TEST_F(Prepared, TheFolderPickerSpeaksSwedish) {
+    QStringList labels, buttons;
+    bool pictures = false;
+    test::whenModalOpens([&](QWidget* dialog) {
+        for (auto* l : dialog->findChildren<QLabel*>())
+            labels << l->text();
+        for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
+            for (auto* b : box->buttons()) {
+                buttons << b->text();
+                pictures = pictures || !b->icon().isNull();
+            }
+        }
+    });
+    QtFolderPicker picker;
+    EXPECT_EQ(picker.pickFolder("Välj en katalog"), std::nullopt);  // closed: cancelled
+    EXPECT_TRUE(labels.contains(QStringLiteral("Leta i:"))) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Välj"))) << buttons.join(u'|').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Avbryt"))) << buttons.join(u'|').toStdString();
+    EXPECT_FALSE(pictures);
+}
+
+TEST_F(Prepared, StandardButtonsAreSwedishAndWithoutPictures) {
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Avbryt"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(box.button(QDialogButtonBox::No)->text(), QStringLiteral("&Nej"));
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+    for (auto* b : box.buttons())
+        EXPECT_TRUE(b->icon().isNull());
+}
