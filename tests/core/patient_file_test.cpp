@@ -15,12 +15,7 @@ namespace pf = vistrel::patient;
 
 namespace {
 
-// Writes a patient file from plain XML text, scrambled as the program does.
-void writePatient(const std::string& path, const std::string& xmlText) {
-    std::string bytes = utf8ToLatin1(xmlText);
-    encodeBytes(bytes);
-    test::writeFile(path, bytes);
-}
+using test::writePatient;
 
 std::string product(const std::string& id, const std::string& regnr, const std::string& note = "",
                     const std::string& allergic = "0", const std::string& checked = "1") {

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/module1.h"
+#include "platform/text.h"
+
 namespace vistrel::test {
 
 TempDir::TempDir() {
@@ -49,6 +52,18 @@ int errorOf(const std::function<void()>& f) {
         return e.number();
     }
     return 0;
+}
+
+void writePatient(const std::string& path, const std::string& xmlText) {
+    std::string bytes = utf8ToLatin1(xmlText);
+    encodeBytes(bytes);
+    writeFile(path, bytes);
+}
+
+std::string readPatient(const std::string& path) {
+    std::string bytes = readFile(path);
+    decodeBytes(bytes);
+    return latin1ToUtf8(bytes);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

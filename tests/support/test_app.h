@@ -78,4 +78,9 @@ int errorOf(const std::function<void()>& f);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
+// A patient file from plain XML text (UTF-8), scrambled as the program
+// stores it; and the plain text of one.
+void writePatient(const std::string& path, const std::string& xmlText);
+std::string readPatient(const std::string& path);
+
 }  // namespace vistrel::test

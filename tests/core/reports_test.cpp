@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/errors.h"
+#include "core/reports.h"
+#include "test_app.h"
+
+using namespace vistrel;
+
+TEST(Reports, EveryFormReadsAsTheHandlersShowIt) {
+    const AppError damaged = patientFileDamaged("slut");
+    struct Case {
+        ReportForm form;
+        std::string text;
+        Icon icon;
+    };
+    const std::string d = damaged.description();
+    const Case cases[] = {
+        {ReportForm::Description, d, Icon::Critical},
+        {ReportForm::BracketedNumber, "Fel uppstod: [-2147220988] " + d, Icon::Critical},
+        {ReportForm::NumberDescription, "-2147220988 " + d, Icon::None},
+        {ReportForm::FelUppstod, "Fel uppstod: " + d, Icon::Critical},
+        {ReportForm::FixedText, "Kunde inte skapa struktur för flexgrid: " + d, Icon::Critical},
+        {ReportForm::DescriptionNumber, d + " -2147220988", Icon::Critical},
+        {ReportForm::Support, "Kontakta support och ange följande fel: -2147220988 " + d,
+         Icon::Critical},
+    };
+    for (const Case& c : cases) {
+        test::TestApp app;
+        report(app.ctx, c.form, damaged, "Kunde inte skapa struktur för flexgrid: ");
+        ASSERT_EQ(app.boxes.shown.size(), 1u);
+        EXPECT_EQ(app.boxes.shown[0].text, c.text);
+        EXPECT_EQ(app.boxes.shown[0].icon, c.icon);
+        EXPECT_EQ(app.boxes.shown[0].title, "Vistrel");
+    }
+}
+
+TEST(Reports, HandledReportsWhatEscapesAndTellsWhetherItRanThrough) {
+    test::TestApp app;
+    EXPECT_TRUE(handled(app.ctx, ReportForm::NumberDescription, [] {}));
+    EXPECT_TRUE(app.boxes.shown.empty());
+
+    EXPECT_FALSE(handled(app.ctx, ReportForm::NumberDescription,
+                         [] { throw AppError(91, "Objektvariabel saknas"); }));
+    // A failure without a number still gets one, so the form holds.
+    EXPECT_FALSE(handled(app.ctx, ReportForm::NumberDescription,
+                         [] { throw std::runtime_error("slut på minne"); }));
+    ASSERT_EQ(app.boxes.shown.size(), 2u);
+    EXPECT_EQ(app.boxes.shown[0].text, "91 Objektvariabel saknas");
+    EXPECT_EQ(app.boxes.shown[1].text, "51 slut på minne");
+}
