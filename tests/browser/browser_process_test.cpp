@@ -75,6 +75,7 @@ public:
         html("/echo", page(std::string(kEchoForm) +
                            "<script>var f = document.forms[0].elements.namedItem('txtXml');"
                            "Object.defineProperty(f, 'value', {set: function (v) {"
+                           "  console.error('value', v);"
                            "  fetch('/echoed', {method: 'POST', body: v}); }});</script>"));
         html("/login", page("<form name='other'><input name='txtUsername'></form>"
                             "<form name='Login' method='post' action='/post'><input name='txtUsername'>"
@@ -157,13 +158,17 @@ protected:
         return p;
     }
 
-    void TearDown() override {
-        // Whatever a test left open goes, so no window outlives the tests.
+    // Whatever a test left open goes, so no window outlives the tests.
+    void endBrowsers() {
         for (ProcessBrowser* b : {&browser, other.get()})
             if (b)
                 for (int pid : b->started())
                     if (alive(pid))
                         ::kill(-pid, SIGKILL), ::kill(pid, SIGKILL);
+    }
+
+    void TearDown() override {
+        endBrowsers();
         if (HasFailure())
             std::cerr << "browser log:\n" << readFile(logDir.file("browser.log")) << "\n";
     }
@@ -194,6 +199,9 @@ TEST_F(RealBrowser, TheValueReachesThePagesScriptByteExact) {
     ASSERT_TRUE(eventually([&] { return !pages.echoed().empty(); }));
     EXPECT_EQ(pages.echoed().at(0), kNasty);
     w->close();
+    // The page wrote the value to its console; the browser keeps it there.
+    EXPECT_TRUE(eventually([&] { return !alive(browser.started().at(0)); }));
+    EXPECT_EQ(readFile(logDir.file("browser.log")).find("backslashes"), std::string::npos);
 }
 
 struct HandOffRun : TestApp {
@@ -242,6 +250,10 @@ TEST_F(RealBrowser, OrdineraPostsTheDocumentByteExactAndLeavesTheWindowOpen) {
     ASSERT_EQ(browser.started().size(), 1u);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(alive(browser.started()[0])) << "the released window went away";
+    const std::string log = readFile(logDir.file("browser.log"));
+    EXPECT_EQ(log.find("lösen"), std::string::npos);
+    EXPECT_EQ(log.find(hexEncode(run.ctx.login.gPassword)), std::string::npos);
+    endBrowsers();  // before the service, which would wait for its connection
 }
 
 TEST_F(RealBrowser, TheStandInsButtonWritesAMessageThatImports) {
