@@ -20,7 +20,7 @@ std::string textOf(pugi::xml_node parent, const char* name) {
 
 const char* kStyle =
     "<style>body{font-family:Verdana,sans-serif;margin:2em}table{border-collapse:collapse}"
-    "td,th{border:1px solid #aaa;padding:4px 8px;text-align:left}</style>";
+    "td,th{border:1px solid #aaa;padding:4px 8px;text-align:left}button{font:inherit;padding:4px 12px}</style>";
 
 std::string page(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) + "</title>" +

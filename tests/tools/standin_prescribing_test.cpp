@@ -61,15 +61,24 @@ struct StandInApp : TestApp {
     }
 };
 
-TEST(StandInPrescribingPage, OffersAFirstFormWithTheField) {
-    StandInApp app;
-    httplib::Result page = app.client->Get(kPage);
+TEST(StandInPrescribingPage, OffersAFirstFormWithTheFieldAtTheSettingsPath) {
+    for (const std::string path : {std::string(kPage), std::string("/Andra+sidan/Init.aspx")}) {
+        SCOPED_TRACE(path);
+        fendra::StandIn standIn;
+        standIn.prescribingPath = path;
+        standIn.start();
+        httplib::Client client("127.0.0.1", standIn.port());
 
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    const std::size_t form = page->body.find("<form");
-    ASSERT_NE(form, std::string::npos);
-    EXPECT_LT(form, page->body.find("name=\"txtXml\""));
+        httplib::Result page = client.Get(path.c_str());
+        httplib::Result near = client.Get("/Andra+sidan/InitXaspx");
+
+        ASSERT_TRUE(page && near);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_EQ(near->status, 404);
+        const std::size_t form = page->body.find("<form");
+        ASSERT_NE(form, std::string::npos);
+        EXPECT_LT(form, page->body.find("name=\"txtXml\""));
+    }
 }
 
 TEST(StandInPrescribingPage, WritesAMessageThatImportsIntoTheNewPatientsFile) {
