@@ -23,6 +23,7 @@ cmake --build build -j"$(nproc)"
 PROGRAM_FOLDER="$PWD/build/src/app"
 SETTINGS="$PROGRAM_FOLDER/System/Settings.xml"
 PORT=18097
+PRESCRIBING_PATH=/Public/Vistrel/InitXML.aspx
 
 mkdir -p "$PROGRAM_FOLDER/in" "$PROGRAM_FOLDER/data"
 if [ ! -f "$SETTINGS" ]; then
@@ -34,6 +35,8 @@ if [ ! -f "$SETTINGS" ]; then
 <Settings><Username></Username><SaveUsername>0</SaveUsername><DataPath>$data_path</DataPath><Server>http://127.0.0.1:$PORT</Server><LoginUrl>/Public/Vistrel/Login.aspx</LoginUrl><InitXmlUrl>/Public/Vistrel/InitXML.aspx</InitXmlUrl></Settings>
 XML
 else
+  named_path=$(sed -n 's|.*<InitXmlUrl>\(/[^<]*\)</InitXmlUrl>.*|\1|p' "$SETTINGS" | head -n 1)
+  if [ -n "$named_path" ]; then PRESCRIBING_PATH=$named_path; fi
   named=$(sed -n 's|.*<Server>http://127\.0\.0\.1:\([0-9][0-9]*\)</Server>.*|\1|p' "$SETTINGS" | head -n 1)
   if [ -n "$named" ]; then
     PORT=$named
@@ -44,7 +47,8 @@ else
 fi
 
 LOG=$(mktemp "${TMPDIR:-/tmp}/fendra-standin.XXXXXX")
-build/tools/fendra-standin --port "$PORT" --users tools/demo-users.txt >"$LOG" 2>&1 &
+build/tools/fendra-standin --port "$PORT" --users tools/demo-users.txt \
+  --prescribing-path "$PRESCRIBING_PATH" >"$LOG" 2>&1 &
 STANDIN=$!
 stop_standin() {
   kill "$STANDIN" 2>/dev/null || true
@@ -67,6 +71,12 @@ if ! grep -q "^listening on " "$LOG"; then
   exit 1
 fi
 echo "Stand-in Fendra service on http://127.0.0.1:$PORT (user demo, password demo)"
+
+# The prescribing hand-off's browser runs Chromium, which refuses to start
+# as root with its sandbox on; only then is the sandbox turned off.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 
 status=0
 build/src/app/vistrel || status=$?

@@ -4,7 +4,9 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,6 +17,37 @@ namespace {
 constexpr const char* kLoginPath = "/Public/Vistrel/Login.aspx";
 constexpr const char* kVnrPath = "/vistrel/vnr.asp";
 constexpr const char* kXmlType = "text/xml; charset=utf-8";
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr std::size_t kKeptHandOffs = 100;
+
+// The server takes route patterns as regular expressions.
+std::string exactPattern(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string formValue(const httplib::Request& req, const char* name) {
+    httplib::Params params;
+    httplib::detail::parse_query_text(req.body, params);
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+// Local time as the messages write it, and the same as digits only.
+std::pair<std::string, std::string> now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char issue[32], digits[32];
+    std::strftime(issue, sizeof issue, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::strftime(digits, sizeof digits, "%Y%m%d%H%M%S", &tm);
+    return {issue, digits};
+}
 
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -177,6 +210,22 @@ void StandIn::setUsers(std::vector<User> users) {
     users_ = std::move(users);
 }
 
+std::string StandIn::prescriberName(const std::string& username) const {
+    for (const User& u : users())
+        if (u.name == username && u.signature && !u.signature->empty())
+            return *u.signature;
+    return username;
+}
+
+std::string StandIn::newToken() {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device random;
+    std::string token;
+    for (int i = 0; i < 32; ++i)
+        token += kDigits[random() % 16];
+    return token;
+}
+
 std::string StandIn::baseUrl() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
@@ -205,6 +254,72 @@ int StandIn::start(int port) {
         res.set_content(serialise(doc), kXmlType);
         if (log)
             log("vnr check");
+    });
+
+    server->Get(exactPattern(prescribingPath), [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(prescribingPage(prescribingPath), kHtmlType);
+        if (log)
+            log("prescribing page");
+    });
+    server->Post(exactPattern(prescribingPath), [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string text = formValue(req, "txtXml");
+        if (onDocument)
+            onDocument(text);
+        std::string reason;
+        std::optional<HandOff> handOff = readHandOff(text, &reason);
+        if (!handOff) {
+            res.status = 400;
+            res.set_content(messagePage("Förskrivningsfilen kunde inte läsas", reason), kHtmlType);
+            if (log)
+                log("prescription document refused");
+            return;
+        }
+        const std::string token = newToken();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handOffs_[token] = *handOff;
+            handOffOrder_.push_back(token);
+            if (handOffOrder_.size() > kKeptHandOffs) {
+                handOffs_.erase(handOffOrder_.front());
+                handOffOrder_.erase(handOffOrder_.begin());
+            }
+        }
+        res.set_content(handOffPage(*handOff, token), kHtmlType);
+        if (log)
+            log("prescription document received");
+    });
+    server->Post(kDemoPrescribePath, [this](const httplib::Request& req, httplib::Response& res) {
+        std::optional<HandOff> handOff;
+        int number = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = handOffs_.find(formValue(req, "token"));
+            if (it != handOffs_.end()) {
+                handOff = it->second;
+                number = ++demoCount_;
+            }
+        }
+        if (!handOff || handOff->pnr.empty()) {
+            res.status = 404;
+            res.set_content(messagePage("Okänd förskrivning", "Öppna förskrivningen från Vistrel igen."),
+                            kHtmlType);
+            return;
+        }
+        const auto [issueTime, digits] = now();
+        const std::string setId = "STANDIN-" + digits + "-" + std::to_string(number);
+        try {
+            const std::string written = writeMessage(
+                *handOff, setId, demoMessage(*handOff, prescriberName(handOff->username), setId, issueTime));
+            res.set_content(messagePage("Receptet har skickats", "Meddelandet ligger i " + written + "."),
+                            kHtmlType);
+            if (log)
+                log("demo prescription written");
+        } catch (const std::exception& e) {
+            res.status = 500;
+            res.set_content(messagePage("Receptet kunde inte skickas", e.what()), kHtmlType);
+            if (log)
+                log("demo prescription not written");
+        }
     });
 
     int bound = -1;

@@ -1,9 +1,11 @@
 #pragma once
 
-// A stand-in for Fendra's login endpoint on the loopback interface, for
-// tests and for trying the program without the real service.
+// A stand-in for Fendra's login endpoint and web prescribing page on the
+// loopback interface, for tests and for trying the program without the
+// real service.
 
 #include <atomic>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "fendra_prescribing.h"
 
 namespace httplib {
 class Server;
@@ -72,8 +76,17 @@ public:
     // One line per request (never a password); none by default.
     std::function<void(const std::string&)> log;
 
+    // Where the prescribing page is served (the settings' InitXmlUrl); set
+    // before start().
+    std::string prescribingPath = kDefaultPrescribingPath;
+    // Called with every document posted to the prescribing page, as posted.
+    // For tests: it holds a password, and nothing else keeps it.
+    std::function<void(const std::string&)> onDocument;
+
 private:
     std::vector<User> users() const;
+    std::string prescriberName(const std::string& username) const;
+    std::string newToken();
 
     mutable std::mutex mutex_;
     std::vector<User> users_;
@@ -81,6 +94,10 @@ private:
     std::thread thread_;
     int port_ = 0;
     std::atomic<int> loginRequests_{0};
+    // Hand-offs by the token their page's button posts; the oldest go first.
+    std::map<std::string, HandOff> handOffs_;
+    std::vector<std::string> handOffOrder_;
+    int demoCount_ = 0;
 };
 
 }  // namespace fendra

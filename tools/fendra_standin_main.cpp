@@ -1,6 +1,8 @@
-// fendra-standin --port <port> --users <file>
-// Answers Fendra's login endpoint on 127.0.0.1 until interrupted. Prints
-// "listening on <port>" once requests are answered (port 0: any free port).
+// fendra-standin --port <port> --users <file> [--prescribing-path <path>]
+// Answers Fendra's login endpoint and web prescribing page on 127.0.0.1
+// until interrupted. Prints "listening on <port>" once requests are
+// answered (port 0: any free port). The prescribing page is served at the
+// settings' InitXmlUrl, /Public/Vistrel/InitXML.aspx unless given.
 
 #include <csignal>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: fendra-standin --port <port> --users <file>\n";
+    std::cerr << "usage: fendra-standin --port <port> --users <file> [--prescribing-path <path>]\n";
     return 2;
 }
 
@@ -21,12 +23,19 @@ int usage() {
 int main(int argc, char* argv[]) {
     int port = -1;
     std::string usersPath;
+    std::string prescribingPath = fendra::kDefaultPrescribingPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--port" || arg == "--users") && i + 1 < argc) {
+        if ((arg == "--port" || arg == "--users" || arg == "--prescribing-path") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--users") {
                 usersPath = value;
+                continue;
+            }
+            if (arg == "--prescribing-path") {
+                if (value.empty() || value[0] != '/')
+                    return usage();
+                prescribingPath = value;
                 continue;
             }
             char* end = nullptr;
@@ -52,6 +61,7 @@ int main(int argc, char* argv[]) {
     try {
         fendra::StandIn standIn(fendra::loadUsers(usersPath));
         standIn.log = [](const std::string& line) { std::cout << line << std::endl; };
+        standIn.prescribingPath = prescribingPath;
         const int bound = standIn.start(port);
         std::cout << "listening on " << bound << std::endl;
 

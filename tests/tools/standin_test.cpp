@@ -183,7 +183,9 @@ TEST(StandInProgram, ListensOnAnAnnouncedPortAndLetsTheDemoUserIn) {
 
 TEST(StandInProgram, RefusesAnIncompleteCommandLine) {
     for (std::vector<const char*> args : {std::vector<const char*>{"--port", "0"},
-                                          std::vector<const char*>{"--users", DEMO_USERS_FILE, "--port", "x"}}) {
+                                          std::vector<const char*>{"--users", DEMO_USERS_FILE, "--port", "x"},
+                                          std::vector<const char*>{"--users", DEMO_USERS_FILE, "--port", "0",
+                                                                   "--prescribing-path", "InitXML.aspx"}}) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {

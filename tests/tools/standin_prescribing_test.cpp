@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <mutex>
+#include <regex>
+
+#include "core/patient_file.h"
+#include "fake_browser.h"
+#include "fendra_standin.h"
+#include "import/read_folder.h"
+#include "platform/files.h"
+#include "records/prescribing.h"
+#include "test_app.h"
+
+namespace vistrel::test {
+namespace {
+
+const char* kPage = "/Public/Vistrel/InitXML.aspx";
+
+struct StandInApp : TestApp {
+    StandInApp() {
+        files::createFolder(ctx.inFolder());
+        files::createFolder(ctx.defaultDataPath());
+        ctx.login.gDataPath = ctx.defaultDataPath();
+        ctx.login.gUsername = "demo";
+        ctx.login.gPassword = "Hemlis42";
+        standIn.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            logLines.push_back(line);
+        };
+        standIn.start();
+        client = std::make_unique<httplib::Client>("127.0.0.1", standIn.port());
+    }
+    fendra::StandIn standIn{fendra::parseUsers("[demo]\npassword = Hemlis42\nsignature = Doktor Demo\n")};
+    std::unique_ptr<httplib::Client> client;
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+
+    std::string documentFor(const std::string& pnr) {
+        return records::PrescriptionText(*records::CreatePrescriptionXML(ctx, nullptr, pnr));
+    }
+    httplib::Result post(const std::string& path, const char* field, const std::string& value) {
+        return client->Post(path.c_str(), httplib::Params{{field, value}});
+    }
+    // Posts the document and presses the page's button.
+    httplib::Result prescribe(const std::string& document) {
+        httplib::Result page = post(kPage, "txtXml", document);
+        EXPECT_TRUE(page && page->status == 200);
+        std::smatch token;
+        if (!page || !std::regex_search(page->body, token, std::regex("name=\"token\" value=\"([0-9a-f]+)\"")))
+            return httplib::Result{nullptr, httplib::Error::Unknown};
+        return post(fendra::kDemoPrescribePath, "token", token[1]);
+    }
+    std::vector<std::string> inFiles() const {
+        std::vector<std::string> names;
+        for (const auto& f : files::listFiles(ctx.inFolder()))
+            names.push_back(f.name);
+        return names;
+    }
+};
+
+TEST(StandInPrescribingPage, OffersAFirstFormWithTheFieldAtTheSettingsPath) {
+    for (const std::string path : {std::string(kPage), std::string("/Andra+sidan/Init.aspx")}) {
+        SCOPED_TRACE(path);
+        fendra::StandIn standIn;
+        standIn.prescribingPath = path;
+        standIn.start();
+        httplib::Client client("127.0.0.1", standIn.port());
+
+        httplib::Result page = client.Get(path.c_str());
+        httplib::Result near = client.Get("/Andra+sidan/InitXaspx");
+
+        ASSERT_TRUE(page && near);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_EQ(near->status, 404);
+        const std::size_t form = page->body.find("<form");
+        ASSERT_NE(form, std::string::npos);
+        EXPECT_LT(form, page->body.find("name=\"txtXml\""));
+    }
+}
+
+TEST(StandInPrescribingPage, WritesAMessageThatImportsIntoTheNewPatientsFile) {
+    StandInApp app;
+
+    httplib::Result done = app.prescribe(app.documentFor("191212121212"));
+
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, 200) << done->body;
+    const std::vector<std::string> written = app.inFiles();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(import::IsMessageFileName(written[0])) << written[0];
+
+    EXPECT_TRUE(import::ReadFolder(app.ctx));
+
+    EXPECT_TRUE(app.inFiles().empty());
+    xml::Document patient =
+        patient::LoadPatientFile(patient::PatientFilePath(app.ctx.login.gDataPath, "191212121212"));
+    const std::vector<xml::Node> products = patient::AllProducts(patient);
+    ASSERT_EQ(products.size(), 1u);
+    EXPECT_EQ(products[0].selectSingle("ProductName").text(), "Alvedon");
+    EXPECT_EQ(products[0].selectSingle("Checked").text(), "1");
+    EXPECT_EQ(products[0].selectSingle("PrescribedBy").text(), "Doktor Demo");
+    EXPECT_EQ(patient::PatientField(patient, "Pnr").text(), "191212121212");
+}
+
+TEST(StandInPrescribingPage, KeepsAKnownPatientsNameThroughTheImport) {
+    StandInApp app;
+    xml::Document patient;
+    ASSERT_TRUE(patient.loadXml(
+        "<Patient><PatientData><FamilyName>Söderström</FamilyName><FirstGivenName>Åsa</FirstGivenName>"
+        "<Pnr>19121212-1212</Pnr><StreetName>Storgatan 12</StreetName><PostalCode>75320</PostalCode>"
+        "<City>Uppsala</City><GeneralInfo/><GeneralInfoBy/><GeneralInfoTimestamp/></PatientData></Patient>"));
+    patient::SavePatientFile(patient, patient::PatientFilePath(app.ctx.login.gDataPath, "19121212-1212"));
+    xml::Document copy = patient::LoadPatientFile(patient::PatientFilePath(app.ctx.login.gDataPath, "19121212-1212"));
+
+    ASSERT_TRUE(app.prescribe(records::PrescriptionText(*records::CreatePrescriptionXML(app.ctx, &copy, ""))));
+    ASSERT_TRUE(import::ReadFolder(app.ctx));
+
+    xml::Document after = patient::LoadPatientFile(patient::PatientFilePath(app.ctx.login.gDataPath, "19121212-1212"));
+    EXPECT_EQ(patient::PatientField(after, "FamilyName").text(), "Söderström");
+    EXPECT_EQ(patient::PatientField(after, "City").text(), "Uppsala");
+    EXPECT_EQ(patient::AllProducts(after).size(), 1u);
+}
+
+struct FolderCase {
+    const char* name;
+    std::string path;  // relative to the program folder; what the document names
+    bool makeFile;     // the path is a file, not a folder
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class StandInFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(StandInFolder, WritesOnlyIntoAnExistingFolderNamedIn) {
+    const FolderCase& c = GetParam();
+    StandInApp app;
+    const std::string target = app.dir.path() + "/" + c.path;
+    if (c.makeFile)
+        writeFile(target, "x");
+    std::string document = app.documentFor("191212121212");
+    const std::string path = "<Path>" + app.ctx.inFolder() + "</Path>";
+    document.replace(document.find(path), path.size(), "<Path>" + target + "/</Path>");
+
+    httplib::Result done = app.prescribe(document);
+
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, 500);
+    EXPECT_TRUE(app.inFiles().empty());
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(app.dir.path()))
+        entries += e.is_regular_file() && e.path().string() != target;
+    EXPECT_EQ(entries, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandInFolder,
+                         ::testing::Values(FolderCase{"Missing", "gone/in", false},
+                                           FolderCase{"OtherName", "data", false},
+                                           FolderCase{"FileNamedIn", "System", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StandInPrescribingPage, EscapesWhatItShowsAndNeverLogsThePassword) {
+    StandInApp app;
+    xml::Document patient;
+    ASSERT_TRUE(patient.loadXml(
+        "<Patient><PatientData><FamilyName>&lt;script&gt;alert(1)&lt;/script&gt;</FamilyName>"
+        "<FirstGivenName>\"Åsa\" &amp; 'Bo'</FirstGivenName><Pnr>1912</Pnr></PatientData><MedicalList>"
+        "<Product><ProductName>&lt;b&gt;Waran</ProductName><Checked>1</Checked></Product></MedicalList></Patient>"));
+
+    httplib::Result page =
+        app.post(kPage, "txtXml", records::PrescriptionText(*records::CreatePrescriptionXML(app.ctx, &patient, "")));
+
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("<script>"), std::string::npos);
+    EXPECT_EQ(page->body.find("<b>"), std::string::npos);
+    EXPECT_NE(page->body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(page->body.find("&quot;Åsa&quot; &amp; &#39;Bo&#39;"), std::string::npos);
+    EXPECT_NE(page->body.find("&lt;b&gt;Waran"), std::string::npos);
+    EXPECT_EQ(page->body.find("Hemlis42"), std::string::npos);
+    app.standIn.stop();
+    ASSERT_FALSE(app.logLines.empty());
+    for (const std::string& line : app.logLines)
+        EXPECT_EQ(line.find("Hemlis42"), std::string::npos) << line;
+}
+
+TEST(StandInPrescribingPage, RefusesAnUnknownTokenAndADocumentThatDoesNotParse) {
+    StandInApp app;
+
+    httplib::Result unknown = app.post(fendra::kDemoPrescribePath, "token", "0123");
+    httplib::Result broken = app.post(kPage, "txtXml", "<Patient><PrescriberInfo>");
+
+    ASSERT_TRUE(unknown && broken);
+    EXPECT_EQ(unknown->status, 404);
+    EXPECT_EQ(broken->status, 400);
+    EXPECT_TRUE(app.inFiles().empty());
+}
+
+}  // namespace
+}  // namespace vistrel::test
