@@ -266,6 +266,14 @@ Node Node::firstChild() const {
     return Node();
 }
 
+Node Node::child(std::string_view name) const {
+    if (!n_) nullUse();
+    for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && name == c.name())
+            return Node(c);
+    return Node();
+}
+
 std::vector<Node> Node::children() const {
     if (!n_) nullUse();
     std::vector<Node> out;
