@@ -93,8 +93,11 @@ std::vector<xml::Node> NotCurrentProducts(const xml::Document& doc) {
 
 namespace {
 
+// Names are compared a first letter ahead of the rest: most elements of a
+// patient file fail on the first letter.
 bool isElement(pugi::xml_node n, const char* name) {
-    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+    const char* own = n.name();
+    return own[0] == name[0] && std::strcmp(own, name) == 0 && n.type() == pugi::node_element;
 }
 
 bool isXPathSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
