@@ -12,6 +12,7 @@
 namespace vistrel {
 
 class FlexGridModel;
+class FlexGridDelegate;
 class FixedRowHeader;
 
 // Mouse button codes of MouseDown.
@@ -62,9 +63,6 @@ public:
     // Scrolls the current row into sight (code that moves Row may want to).
     void scrollToCurrent();
 
-    // Paints one cell of the grid; the header paints row 0 with it too.
-    void paintCell(QPainter* painter, const QRect& rect, int row, int col) const;
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -74,6 +72,10 @@ protected:
 
 private:
     friend class FixedRowHeader;
+    friend class FlexGridDelegate;
+
+    // One cell of the grid; the header paints row 0 with it too.
+    void paintCell(QPainter* painter, const QRect& rect, int row, int col) const;
 
     void onGridChange(const grid::GridChange& change);
     void resetFromGrid();

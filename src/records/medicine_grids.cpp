@@ -98,9 +98,10 @@ void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const C
             break;
         case Content::Medicine: {
             std::string text = ChildText(product, "ProductName");
-            text += " " + ChildText(product, "Form");
-            text += " " + ChildText(product, "Str");
-            text += " " + ChildText(product, "CompanyName");
+            for (const char* part : {"Form", "Str", "CompanyName"}) {
+                text += ' ';
+                text += ChildText(product, part);
+            }
             grid.setText(text);
             break;
         }
