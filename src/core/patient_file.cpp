@@ -1,6 +1,9 @@
 #include "core/patient_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/module1.h"
@@ -88,9 +91,94 @@ std::vector<xml::Node> NotCurrentProducts(const xml::Document& doc) {
     return doc.selectAll("//Product[Checked = \"0\"]");
 }
 
+namespace {
+
+// Names are compared a first letter ahead of the rest: most elements of a
+// patient file fail on the first letter.
+bool isElement(pugi::xml_node n, const char* name) {
+    const char* own = n.name();
+    return own[0] == name[0] && std::strcmp(own, name) == 0 && n.type() == pugi::node_element;
+}
+
+bool isXPathSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// number(text) = 1 in XPath: blanks around an optional minus sign and
+// digits with at most one decimal point; nothing else is a number.
+bool xpathNumberIsOne(std::string_view text) {
+    while (!text.empty() && isXPathSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isXPathSpace(text.back()))
+        text.remove_suffix(1);
+    bool digits = false;
+    bool point = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else if (!(c == '-' && i == 0))
+            return false;
+    }
+    if (!digits)
+        return false;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value == 1;
+}
+
+// The product's own test: a non-empty note or a warning, and no RegNr
+// equal to one that ended before it.
+bool isNoted(pugi::xml_node product, const std::unordered_set<std::string>& earlierRegNrs) {
+    bool flagged = false;
+    for (pugi::xml_node c = product.first_child(); c && !flagged; c = c.next_sibling()) {
+        if (isElement(c, "ExtendedMedicalInfo"))
+            flagged = !xml::Node(c).text().empty();
+        else if (isElement(c, "Allergic"))
+            flagged = xpathNumberIsOne(xml::Node(c).text());
+    }
+    if (!flagged)
+        return false;
+    for (pugi::xml_node c = product.first_child(); c; c = c.next_sibling())
+        if (isElement(c, "RegNr") && earlierRegNrs.count(xml::Node(c).text()))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<xml::Node> NotedProducts(const xml::Document& doc) {
-    return doc.selectAll(
-        "//Product[(ExtendedMedicalInfo != \"\" or Allergic = 1) and (not(RegNr = preceding::RegNr))]");
+    // The selection
+    //   //Product[(ExtendedMedicalInfo != "" or Allergic = 1) and (not(RegNr = preceding::RegNr))]
+    // in one walk in document order: the preceding axis compares every entry
+    // with every RegNr before it, which takes seconds on a long list. The
+    // RegNr elements that precede a node are those whose end lies before it,
+    // so each RegNr's text is recorded as the walk leaves it.
+    std::unordered_set<std::string> earlierRegNrs;
+    std::vector<xml::Node> out;
+    const pugi::xml_node top = doc.raw();
+    pugi::xml_node n = top.first_child();
+    while (n) {
+        if (isElement(n, "Product") && isNoted(n, earlierRegNrs))
+            out.emplace_back(n);
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        // Leave n and every ancestor that ends with it.
+        while (n != top) {
+            if (isElement(n, "RegNr"))
+                earlierRegNrs.insert(xml::Node(n).text());
+            if (n.next_sibling()) {
+                n = n.next_sibling();
+                break;
+            }
+            n = n.parent();
+        }
+        if (n == top)
+            break;
+    }
+    return out;
 }
 
 std::vector<xml::Node> HistoryElements(const xml::Document& doc) {

@@ -1,6 +1,7 @@
 #include "platform/xml.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -263,6 +264,19 @@ Node Node::firstChild() const {
     for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element)
             return Node(c);
+    return Node();
+}
+
+Node Node::child(std::string_view name) const {
+    if (!n_) nullUse();
+    // Compared without measuring every sibling's name first: a list of
+    // products asks this of each entry's many children.
+    for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling()) {
+        const char* own = c.name();
+        if (std::strncmp(own, name.data(), name.size()) == 0 && std::strlen(own) == name.size() &&
+            c.type() == pugi::node_element)
+            return Node(c);
+    }
     return Node();
 }
 

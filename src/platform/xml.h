@@ -59,6 +59,9 @@ public:
 
     Node parent() const;
     Node firstChild() const;            // the first element child
+    // The first element child named `name`, or null: what the bare name
+    // selects from this element, without compiling a query.
+    Node child(std::string_view name) const;
     std::vector<Node> children() const;  // element children in order
 
     // XPath 1.0 from this node. Bad expressions raise error 5.

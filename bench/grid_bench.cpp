@@ -1,0 +1,101 @@
+// Loading a patient file and filling the medicine grids from it, for lists
+// of growing length, next to the load alone: the fills should add little to
+// the load and grow with the list as the load does. The equal-ATC rule and
+// the noted-products selection are measured alone as well, the latter next
+// to the XPath query it replaces.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_support.h"
+#include "bench_support.inc"
+#include "core/patient_file.h"
+#include "platform/files.h"
+#include "records/grid_rules.h"
+#include "records/medicine_grids.h"
+
+using namespace vistrel;
+
+namespace {
+
+std::string savedPatient(int entries) {
+    const std::string path = files::join(bench::scratchFolder(), "g" + std::to_string(entries) + ".xml");
+    if (!files::fileExists(path))
+        patient::SavePatientFile(bench::makePatient(entries), path);
+    return path;
+}
+
+void BM_LoadOnly(benchmark::State& state) {
+    const std::string path = savedPatient(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        xml::Document doc = patient::LoadPatientFile(path);
+        benchmark::DoNotOptimize(doc.root());
+    }
+}
+
+// Every product listed: the current ones, then those taken out.
+void BM_LoadAndMedicationGrid(benchmark::State& state) {
+    const std::string path = savedPatient(static_cast<int>(state.range(0)));
+    grid::FlexGrid g = grid::NewMedicationGrid();
+    const grid::ImageList images = grid::MedicationImages();
+    for (auto _ : state) {
+        xml::Document doc = patient::LoadPatientFile(path);
+        g.Clear();
+        grid::CreateMedicationGridStructure(g);
+        grid::FillMedicationRows(g, doc, images, true);
+        benchmark::DoNotOptimize(grid::AnyProductAllergic(doc));
+    }
+    state.counters["rows"] = g.Rows() - 1;
+}
+
+void BM_LoadAndNotesGrid(benchmark::State& state) {
+    const std::string path = savedPatient(static_cast<int>(state.range(0)));
+    grid::FlexGrid g = grid::NewNotesGrid();
+    const grid::ImageList images = grid::NotesImages();
+    for (auto _ : state) {
+        xml::Document doc = patient::LoadPatientFile(path);
+        g.Clear();
+        grid::CreateNotesGridStructure(g);
+        grid::FillNotesRows(g, doc, images);
+    }
+}
+
+// Rows with about 200 different codes, most of them shared.
+void BM_EqualAtcRule(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    grid::FlexGrid g(rows + 1, grid::medication::kCols, grid::medication::kFixedCols);
+    g.setCol(grid::medication::kAtcCol);
+    for (int r = 1; r <= rows; ++r) {
+        g.setRow(r);
+        g.setText("N02BE" + std::to_string(r % 200));
+    }
+    for (auto _ : state)
+        grid::MarkEqualAtcRows(g, rows, grid::medication::kAtcCol);
+}
+
+void BM_NotedProducts(benchmark::State& state) {
+    const xml::Document doc = bench::makePatient(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(patient::NotedProducts(doc).size());
+}
+
+void BM_NotedProductsAsQuery(benchmark::State& state) {
+    const xml::Document doc = bench::makePatient(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            doc.selectAll("//Product[(ExtendedMedicalInfo != \"\" or Allergic = 1) and "
+                          "(not(RegNr = preceding::RegNr))]")
+                .size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadOnly)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAndMedicationGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAndNotesGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EqualAtcRule)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotedProducts)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Seconds per run at 10,000 entries: measured once.
+BENCHMARK(BM_NotedProductsAsQuery)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotedProductsAsQuery)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+VISTREL_BENCHMARK_MAIN()
