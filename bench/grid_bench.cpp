@@ -19,7 +19,7 @@ using namespace vistrel;
 namespace {
 
 std::string savedPatient(int entries) {
-    const std::string path = files::join(bench::scratchFolder(), "g" + std::to_string(entries) + ".xml");
+    const std::string path = files::join(bench::scratchFolder(), "grid" + std::to_string(entries) + ".xml");
     if (!files::fileExists(path))
         patient::SavePatientFile(bench::makePatient(entries), path);
     return path;
@@ -73,14 +73,24 @@ void BM_EqualAtcRule(benchmark::State& state) {
         grid::MarkEqualAtcRows(g, rows, grid::medication::kAtcCol);
 }
 
+// The generated patient, with a note on every entry when range(1) is 1:
+// the query then compares every entry with every RegNr before it.
+xml::Document notedPatient(const benchmark::State& state) {
+    xml::Document doc = bench::makePatient(static_cast<int>(state.range(0)));
+    if (state.range(1) == 1)
+        for (const xml::Node& p : patient::AllProducts(doc))
+            p.child("ExtendedMedicalInfo").setText("Tål inte höga doser");
+    return doc;
+}
+
 void BM_NotedProducts(benchmark::State& state) {
-    const xml::Document doc = bench::makePatient(static_cast<int>(state.range(0)));
+    const xml::Document doc = notedPatient(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(patient::NotedProducts(doc).size());
 }
 
 void BM_NotedProductsAsQuery(benchmark::State& state) {
-    const xml::Document doc = bench::makePatient(static_cast<int>(state.range(0)));
+    const xml::Document doc = notedPatient(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             doc.selectAll("//Product[(ExtendedMedicalInfo != \"\" or Allergic = 1) and "
@@ -94,8 +104,8 @@ BENCHMARK(BM_LoadOnly)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 BENCHMARK(BM_LoadAndMedicationGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndNotesGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualAtcRule)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NotedProducts)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-// Seconds per run at 10,000 entries: measured once.
-BENCHMARK(BM_NotedProductsAsQuery)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NotedProductsAsQuery)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotedProducts)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotedProductsAsQuery)->ArgsProduct({{100, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+// Up to seconds per run at 10,000 entries: measured once.
+BENCHMARK(BM_NotedProductsAsQuery)->ArgsProduct({{10000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 VISTREL_BENCHMARK_MAIN()
