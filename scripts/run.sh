@@ -26,6 +26,11 @@ PORT=18097
 PRESCRIBING_PATH=/Public/Vistrel/InitXML.aspx
 
 mkdir -p "$PROGRAM_FOLDER/in" "$PROGRAM_FOLDER/data"
+# A first run finds one demo prescription waiting, for the patient
+# 191212121212; it is imported within ten seconds of the login.
+if [ -z "$(find "$PROGRAM_FOLDER/data" -maxdepth 1 -type f -iname '*.xml' -print -quit)" ]; then
+  cp tools/demo-message.xml "$PROGRAM_FOLDER/in/demo-message.xml"
+fi
 if [ ! -f "$SETTINGS" ]; then
   mkdir -p "$PROGRAM_FOLDER/System"
   data_path=$(printf '%s' "$PROGRAM_FOLDER/data/" | sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g')

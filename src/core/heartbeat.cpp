@@ -15,7 +15,7 @@ void Heartbeat::Timer1_Timer() {
     // A message box runs its own event loop, so ticks keep coming while an
     // import or its error message is on screen; they are dropped until it is
     // done, so one import never starts inside another.
-    if (busy_ || stopped_)
+    if (busy_ || stopped_ || quiet_)
         return;
     ++timerCount_;
     if (timerCount_ % 10 != 0)

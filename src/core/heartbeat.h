@@ -36,6 +36,8 @@ public:
     bool busy() const { return busy_; }
     // The tick asked to end the program; no further import starts.
     bool stopped() const { return stopped_; }
+    // While quiet (a hand-off waits for the prescribing page), ticks do nothing.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
 private:
     void runImport();
@@ -47,6 +49,7 @@ private:
     std::int16_t timerCount_ = 0;
     bool busy_ = false;
     bool stopped_ = false;
+    bool quiet_ = false;
 };
 
 }  // namespace vistrel

@@ -43,4 +43,26 @@ bool handled(AppContext& ctx, ReportForm form, const std::function<void()>& body
     }
 }
 
+AppError asPatientWindowError(const AppError& e) {
+    if (e.number() == err::kFileNotFound)
+        return patientFileMissing();
+    return e;
+}
+
+void reportPatientWindowError(AppContext& ctx, const std::exception& ex) {
+    const AppError e = asPatientWindowError(asAppError(ex));
+    const bool fileFault = e.number() == errPatientFile || e.number() == errPatientFileMissing;
+    report(ctx, fileFault ? ReportForm::Description : ReportForm::NumberDescription, e);
+}
+
+bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body) {
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        reportPatientWindowError(ctx, e);
+        return false;
+    }
+}
+
 }  // namespace vistrel

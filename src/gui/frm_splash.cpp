@@ -15,26 +15,16 @@
 #include "gui/frm_about.h"
 #include "core/login.h"
 #include "core/settings.h"
+#include "gui/look.h"
 #include "gui/twips.h"
 
 namespace vistrel {
 
 namespace {
 
-// Verdana where the system has it, a plain sans-serif face where it does not.
-QFont verdana(double points) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    return f;
-}
-
-QLabel* transparentLabel(QWidget* parent, const QString& text) {
-    auto* l = new QLabel(text, parent);
+QLabel* smallLabel(QWidget* parent, const QString& text) {
+    QLabel* l = transparentLabel(parent, text);
     l->setFont(verdana(6.75));
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    l->setAutoFillBackground(false);
     return l;
 }
 
@@ -67,12 +57,12 @@ frmSplash::frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWid
     Image1->setGeometry(0, 0, 435, 326);
 
     // Created in the design's tab order.
-    Label1 = transparentLabel(this, QStringLiteral("Användarnamn:"));
+    Label1 = smallLabel(this, QStringLiteral("Användarnamn:"));
     place(Label1, 3360, 1455, 2700, 210);
     txtUsername = new QLineEdit(this);
     place(txtUsername, 3360, 1680, 2700, 300);
 
-    Label2 = transparentLabel(this, QStringLiteral("Lösenord:"));
+    Label2 = smallLabel(this, QStringLiteral("Lösenord:"));
     place(Label2, 3360, 2085, 2700, 210);
     txtPassword = new QLineEdit(this);
     txtPassword->setEchoMode(QLineEdit::Password);
@@ -84,12 +74,12 @@ frmSplash::frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWid
 
     chkSaveUsername = new QCheckBox(this);
     place(chkSaveUsername, 3360, 2715, 240, 240);
-    Label3 = transparentLabel(this, QStringLiteral("Spara användarnamn"));
+    Label3 = smallLabel(this, QStringLiteral("Spara användarnamn"));
     place(Label3, 3630, 2730, 2430, 210);
 
-    Label4 = transparentLabel(this, QStringLiteral("Kontakt"));
+    Label4 = smallLabel(this, QStringLiteral("Kontakt"));
     place(Label4, 360, 3885, 1500, 210);
-    lblSupportInfo = transparentLabel(this, QString());
+    lblSupportInfo = smallLabel(this, QString());
     lblSupportInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(lblSupportInfo, 360, 4095, 4500, 450);
 

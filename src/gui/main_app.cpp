@@ -100,6 +100,7 @@ void mainApp::MDIForm_Load() {
     guarded([this] {
         Timer1->setInterval(1000);
         Timer1->start();
+        hub_.showSearchWindow();
         hub_.closeLogin();
     });
 }

@@ -1,12 +1,48 @@
 #include "gui/window_hub.h"
 
+#include <QMdiArea>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+
+#include "gui/frm_allergic_history.h"
+#include "gui/frm_extended_info.h"
+#include "gui/frm_main.h"
+#include "gui/frm_medical_note.h"
+#include "gui/frm_pat_info.h"
+#include "gui/frm_show_patient.h"
 #include "gui/frm_splash.h"
 #include "gui/main_app.h"
 #include "gui/path_system_info_tool.h"
 #include "gui/qt_folder_picker.h"
+#include "gui/screen_density.h"
+#include "gui/qt_pause.h"
 #include "import/read_folder.h"
+#include "platform/browser_process.h"
+#include "records/prescribing.h"
 
 namespace vistrel {
+
+namespace {
+
+// The widgets go once control is back in the event loop, so a window may
+// unload itself from its own handler; it disappears at once.
+void unloadWidget(QWidget* w) {
+    if (!w)
+        return;
+    if (auto* child = qobject_cast<MdiChild*>(w))
+        w = child->subWindow();
+    w->hide();
+    w->deleteLater();
+}
+
+template <class W>
+void unloadSlot(QPointer<W>& slot) {
+    W* w = slot.data();
+    slot.clear();
+    unloadWidget(w);
+}
+
+}  // namespace
 
 WindowHub::WindowHub(AppContext& ctx, GuiServices services)
     : ctx_(ctx), services_(std::move(services)) {
@@ -16,11 +52,31 @@ WindowHub::WindowHub(AppContext& ctx, GuiServices services)
         services_.folderPicker = std::make_shared<QtFolderPicker>();
     if (!services_.systemInfo)
         services_.systemInfo = std::make_shared<PathSystemInfoTool>();
+    if (!services_.density)
+        services_.density = std::make_shared<QtScreenDensity>();
+    if (!services_.browser) {
+        BrowserProgram program;
+        program.path = ProcessBrowser::pathIn(ctx_.programFolder);
+        services_.browser = std::make_shared<ProcessBrowser>(program);
+    }
+    if (!services_.pause)
+        services_.pause = std::make_shared<QtPause>();
 }
 
 WindowHub::~WindowHub() {
-    delete main_.data();
+    for (QWidget* w : std::initializer_list<QWidget*>{history_, medicalNote_, patInfo_})
+        delete w;
+    delete main_.data();  // the child windows with it
     delete login_.data();
+}
+
+template <class W>
+W& WindowHub::touch(QPointer<W>& slot) {
+    if (!slot) {
+        slot = new W(*this);
+        slot->Form_Load();
+    }
+    return *slot;
 }
 
 bool WindowHub::start() {
@@ -61,14 +117,71 @@ void WindowHub::openMainWindow() {
     window.MDIForm_Load();
 }
 
+QMdiArea& WindowHub::mdiArea() {
+    return *mainWindow().mdiArea();
+}
+
+QWidget* WindowHub::dialogOwner() {
+    return &mainWindow();
+}
+
+frmMain& WindowHub::search() { return touch(search_); }
+frmShowPatient& WindowHub::showPatient() { return touch(showPatient_); }
+frmPatInfo& WindowHub::patInfo() { return touch(patInfo_); }
+frmExtendedInfo& WindowHub::extendedInfo() { return touch(extendedInfo_); }
+frmMedicalNote& WindowHub::medicalNote() { return touch(medicalNote_); }
+frmAllergicHistory& WindowHub::history() { return touch(history_); }
+
+void WindowHub::unloadShowPatient() { unloadSlot(showPatient_); }
+void WindowHub::unloadPatInfo() { unloadSlot(patInfo_); }
+void WindowHub::unloadMedicalNote() { unloadSlot(medicalNote_); }
+void WindowHub::unloadHistory() { unloadSlot(history_); }
+void WindowHub::unloadExtendedInfo() { unloadSlot(extendedInfo_); }
+
+void WindowHub::showSearchWindow() {
+    frmMain& window = search();
+    window.Show();
+    window.txtSearch->setFocus();
+}
+
+template <class F>
+void WindowHub::handOff(F&& road) {
+    records::Prescribing p{ctx_, *services_.browser, *services_.pause};
+    Heartbeat* heartbeat = main_ ? &main_->heartbeat() : nullptr;
+    if (heartbeat)
+        heartbeat->setQuiet(true);
+    struct Resume {
+        Heartbeat* h;
+        ~Resume() {
+            if (h)
+                h->setQuiet(false);
+        }
+    } resume{heartbeat};
+    road(p);
+}
+
+void WindowHub::prescribeForPatient(const std::string& pnr) {
+    handOff([&](records::Prescribing& p) { records::PrescribeForPatient(p, pnr); });
+}
+
+void WindowHub::openNewPrescription(const std::string& pnr) {
+    handOff([&](records::Prescribing& p) { records::OpenNewPrescription(p, pnr); });
+}
+
+void WindowHub::openWebLogin(const std::string& pnr) {
+    handOff([&](records::Prescribing& p) { records::OpenWebLogin(p, pnr); });
+}
+
 bool WindowHub::isVisible() {
-    return false;  // no patient window yet
+    return showPatient().Visible();
 }
 
 std::string WindowHub::shownPnr() {
-    return {};
+    return showPatient().shownPnr();
 }
 
-void WindowHub::ReadPatientFolder(const std::string&) {}
+void WindowHub::ReadPatientFolder(const std::string& pnr) {
+    showPatient().ReadPatientFolder(pnr);
+}
 
 }  // namespace vistrel

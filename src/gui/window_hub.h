@@ -10,19 +10,35 @@
 #include "core/heartbeat.h"
 #include "core/settings_form.h"
 #include "core/system_info.h"
+#include "platform/browser.h"
+#include "platform/pause.h"
+
+class QMdiArea;
+class QWidget;
 
 namespace vistrel {
 
+class ScreenDensity;
+class frmAllergicHistory;
+class frmExtendedInfo;
+class frmMain;
+class frmMedicalNote;
+class frmPatInfo;
+class frmShowPatient;
 class frmSplash;
 class mainApp;
 
 // What the windows need from outside themselves. Empty members get the
 // program's own: the import of the incoming folder, Qt's folder picker,
-// the system-information tools on the search path.
+// the system-information tools on the search path, the screen's density.
 struct GuiServices {
     std::function<bool()> readFolder;
     std::shared_ptr<FolderPicker> folderPicker;
     std::shared_ptr<SystemInfoTool> systemInfo;
+    std::shared_ptr<ScreenDensity> density;
+    // The web prescribing page's browser, and what happens while it loads.
+    std::shared_ptr<Browser> browser;
+    std::shared_ptr<Pause> pause;
 };
 
 // Owns the single instance of every window and gives the windows each
@@ -39,6 +55,7 @@ public:
 
     AppContext& ctx() { return ctx_; }
     const GuiServices& services() const { return services_; }
+    ScreenDensity& density() { return *services_.density; }
 
     // Loads and shows the login window. False when its load ended the
     // program (the settings file could not be made or read).
@@ -50,6 +67,36 @@ public:
     // after a successful login.
     mainApp& mainWindow();
     void openMainWindow();
+    // Where the child windows live, and the owner of the dialogs.
+    QMdiArea& mdiArea();
+    QWidget* dialogOwner();
+
+    // The windows, each made (hidden, loaded) at first use.
+    frmMain& search();
+    frmShowPatient& showPatient();
+    frmPatInfo& patInfo();
+    frmExtendedInfo& extendedInfo();
+    frmMedicalNote& medicalNote();
+    frmAllergicHistory& history();
+    // Whether a window exists now, without making it.
+    bool showPatientExists() const { return !showPatient_.isNull(); }
+
+    // Unloading: the widgets go, the next use makes them anew.
+    void unloadShowPatient();
+    void unloadPatInfo();
+    void unloadMedicalNote();
+    void unloadHistory();
+    void unloadExtendedInfo();
+
+    // The search window inside the main window, with the keyboard.
+    void showSearchWindow();
+
+    // The web prescribing page for a patient with a file, for a person
+    // without one, and the page's own login. While a hand-off waits for the
+    // page the heartbeat does not import.
+    void prescribeForPatient(const std::string& pnr);
+    void openNewPrescription(const std::string& pnr);
+    void openWebLogin(const std::string& pnr);
 
     // The heartbeat's view of the patient window.
     bool isVisible() override;
@@ -57,11 +104,22 @@ public:
     void ReadPatientFolder(const std::string& pnr) override;
 
 private:
+    template <class W>
+    W& touch(QPointer<W>& slot);
+    template <class F>
+    void handOff(F&& road);
+
     AppContext& ctx_;
     GuiServices services_;
     QPointer<frmSplash> login_;
     QPointer<mainApp> main_;
     bool mainOpened_ = false;
+    QPointer<frmMain> search_;
+    QPointer<frmShowPatient> showPatient_;
+    QPointer<frmPatInfo> patInfo_;
+    QPointer<frmExtendedInfo> extendedInfo_;
+    QPointer<frmMedicalNote> medicalNote_;
+    QPointer<frmAllergicHistory> history_;
 };
 
 }  // namespace vistrel

@@ -50,3 +50,26 @@ TEST(Reports, HandledReportsWhatEscapesAndTellsWhetherItRanThrough) {
     EXPECT_EQ(app.boxes.shown[0].text, "91 Objektvariabel saknas");
     EXPECT_EQ(app.boxes.shown[1].text, "51 slut på minne");
 }
+
+TEST(Reports, PatientWindowsShowFileFaultsByDescriptionAndTheRestByNumber) {
+    struct Case {
+        AppError error;
+        std::string text;
+        Icon icon;
+    };
+    const Case cases[] = {
+        {patientFileDamaged("slut"), patientFileDamaged("slut").description(), Icon::Critical},
+        {patientFileMissing(), "Patientens fil saknas.", Icon::Critical},
+        {AppError(err::kFileNotFound, "Filen hittades inte"), "Patientens fil saknas.",
+         Icon::Critical},
+        {AppError(err::kObjectNotSet, "Objektvariabel saknas"), "91 Objektvariabel saknas",
+         Icon::None},
+    };
+    for (const Case& c : cases) {
+        test::TestApp app;
+        EXPECT_FALSE(patientWindowHandled(app.ctx, [&] { throw c.error; }));
+        ASSERT_EQ(app.boxes.shown.size(), 1u);
+        EXPECT_EQ(app.boxes.shown[0].text, c.text);
+        EXPECT_EQ(app.boxes.shown[0].icon, c.icon);
+    }
+}

@@ -62,7 +62,7 @@ struct StandInApp : TestApp {
 };
 
 TEST(StandInPrescribingPage, OffersAFirstFormWithTheFieldAtTheSettingsPath) {
-    for (const std::string path : {std::string(kPage), std::string("/Andra+sidan/Init.aspx")}) {
+    for (const std::string& path : {std::string(kPage), std::string("/Andra+sidan/Init.aspx")}) {
         SCOPED_TRACE(path);
         fendra::StandIn standIn;
         standIn.prescribingPath = path;
