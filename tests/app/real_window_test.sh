@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The real program in a real (virtual) X display: it starts with its login
-# window, takes the demo user from the keyboard, opens the main window, and
-# ends through the quit question.
+# window, takes the demo user from the keyboard, opens the main window,
+# imports a waiting prescription, finds the patient, takes a medicine out
+# with a click on its tick box, and ends through the quit question.
 #
-#   real_window_test.sh <vistrel> <fendra-standin> <users file>
+#   real_window_test.sh <vistrel> <fendra-standin> <users file> <message>
 set -uo pipefail
 
 PROGRAM=$1
 STANDIN_BIN=$2
 USERS=$3
+MESSAGE=$4
 
 fail() {
   echo "FAIL: $*" >&2
@@ -70,6 +72,14 @@ cat >"$APPDIR/System/Settings.xml" <<XML
 <Settings><Username></Username><SaveUsername>0</SaveUsername><DataPath>$APPDIR/data/</DataPath><Server>http://127.0.0.1:$PORT</Server><LoginUrl>/Public/Vistrel/Login.aspx</LoginUrl><InitXmlUrl>/Public/Vistrel/InitXML.aspx</InitXmlUrl></Settings>
 XML
 
+cp "$MESSAGE" "$APPDIR/in/message.xml"
+PNR=191212121212
+PATIENT_FILE="$APPDIR/data/$PNR.xml"
+
+# The plain text of a patient file (the program stores it scrambled).
+plain() { perl -0777 -pe 's/(.)/my $b = ord($1); chr($b % 2 ? $b - 3 : $b - 5)/gse' "$1"; }
+export -f plain
+
 "$APPDIR/vistrel" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
@@ -96,6 +106,28 @@ grep -qx "login demo" "$WORK/standin.log" || fail "the stand-in saw no login of 
 wait_for 50 bash -c '! xdotool search --onlyvisible --name "^Vistrel Inloggning$"' ||
   fail "the login window is still open"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after the login"
+
+# The heartbeat imports the waiting message within ten seconds.
+wait_for 300 test -f "$PATIENT_FILE" || fail "the prescription was not imported"
+wait_for 50 bash -c "[ ! -e '$APPDIR/in/message.xml' ]" || fail "the imported message was not deleted"
+
+# The search lists the patient; Enter opens the first entry.
+xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
+sleep 0.3
+xdotool type --delay 50 19121
+xdotool key Return
+sleep 0.5
+xdotool key Return
+sleep 1
+
+# A click on the tick box of the first medicine takes it out. The patient
+# window stands at the top left of the client area, below the menu bar;
+# the tick box of row 1 lies 56 pixels right and 209 down inside it.
+eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+xdotool mousemove $((X + 56)) $((Y + 20 + 209)) click 1
+wait_for 50 bash -c "plain '$PATIENT_FILE' | grep -q '<TakenOutBy>Demo Demosson</TakenOutBy>'" ||
+  fail "no medicine was taken out: $(plain "$PATIENT_FILE")"
+plain "$PATIENT_FILE" | grep -q '<Checked>0</Checked>' || fail "the medicine is still current"
 
 # Ctrl+A asks the quit question; Enter answers its default, Yes.
 xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
