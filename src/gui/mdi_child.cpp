@@ -21,8 +21,9 @@ MdiChild::MdiChild(QMdiArea& area, int widthTwips, int heightTwips)
     sub_->hide();
 }
 
+// The window's own state, whether or not the main window shows.
 bool MdiChild::Visible() const {
-    return sub_->isVisible();
+    return !sub_->isHidden();
 }
 
 void MdiChild::Show() {
@@ -53,7 +54,7 @@ void MdiChild::keyPressEvent(QKeyEvent* event) {
         target = default_;
     else if (event->key() == Qt::Key_Escape)
         target = cancel_;
-    if (target && target->isVisible() && target->isEnabled()) {
+    if (target && target->isVisibleTo(this) && target->isEnabled()) {
         event->accept();
         target->click();
         return;
