@@ -92,6 +92,7 @@ BrowserHost::BrowserHost() {
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
+            ++loadsStarted_;
             readyState_ = 1;
             failure_.clear();
             break;
@@ -177,10 +178,16 @@ void BrowserHost::finish(const QByteArray& line) {
     runNext();
 }
 
-void BrowserHost::runFormScript(const QString& script, const QString& what) {
+void BrowserHost::runFormScript(const QString& script, const QString& what, bool navigates) {
     busy_ = true;
-    page_->runJavaScript(script, QWebEngineScript::MainWorld, [this, what](const QVariant& result) {
+    const int loadsBefore = loadsStarted_;
+    page_->runJavaScript(script, QWebEngineScript::MainWorld,
+                         [this, what, navigates, loadsBefore](const QVariant& result) {
         const QString r = result.toString();
+        // A submitted form is loading its answer from now on, even before
+        // the engine reports that the load started.
+        if (r == QLatin1String("ok") && navigates && loadsStarted_ == loadsBefore)
+            readyState_ = 1;
         if (r == QLatin1String("ok"))
             finish("ok");
         else if (r == QLatin1String("noform"))
@@ -216,10 +223,10 @@ void BrowserHost::run(const QByteArray& line) {
     } else if (command == "setfield") {
         const QString field = arg(2);
         runFormScript(formScript(kSetField).arg(literal(arg(1)), literal(field), literal(arg(3))),
-                      field);
+                      field, false);
     } else if (command == "submit") {
         runFormScript(formScript(kSubmit).arg(literal(arg(1)), literal(QString()), literal(QString())),
-                      QString());
+                      QString(), true);
     } else if (command == "maximize") {
         view_->showMaximized();
         answer("ok");

@@ -45,7 +45,8 @@ private:
     void run(const QByteArray& line);
     void answer(const QByteArray& line);
     void finish(const QByteArray& line);
-    void runFormScript(const QString& script, const QString& what);
+    // `navigates`: the script submits a form, so the page loads anew.
+    void runFormScript(const QString& script, const QString& what, bool navigates);
     void endOfInput();
 
     std::unique_ptr<QWebEngineProfile> profile_;
@@ -57,6 +58,7 @@ private:
     bool busy_ = false;
     bool inputEnded_ = false;
     int readyState_ = 0;
+    int loadsStarted_ = 0;
     QString failure_;
 };
 
