@@ -83,13 +83,6 @@ std::vector<xml::Node> RegNrGroup(const xml::Document& doc, const std::string& r
     return doc.selectAll("//Product[RegNr = $regnr]", {{"regnr", regNr}});
 }
 
-std::vector<xml::Node> CurrentProducts(const xml::Document& doc) {
-    return doc.selectAll("//Product[Checked = \"1\"]");
-}
-
-std::vector<xml::Node> NotCurrentProducts(const xml::Document& doc) {
-    return doc.selectAll("//Product[Checked = \"0\"]");
-}
 
 namespace {
 
@@ -146,6 +139,59 @@ bool isNoted(pugi::xml_node product, const std::unordered_set<std::string>& earl
 }
 
 }  // namespace
+
+namespace {
+
+// Calls `visit` on every node below the document, in document order.
+template <class Visit>
+void walk(const xml::Document& doc, Visit&& visit) {
+    const pugi::xml_node top = doc.raw();
+    pugi::xml_node n = top.first_child();
+    while (n) {
+        visit(n);
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != top && !n.next_sibling())
+            n = n.parent();
+        if (n == top)
+            break;
+        n = n.next_sibling();
+    }
+}
+
+// Checked = "<value>" of a Product: true when any of its Checked children
+// has that text.
+bool hasChecked(pugi::xml_node product, std::string_view value) {
+    for (pugi::xml_node c = product.first_child(); c; c = c.next_sibling())
+        if (isElement(c, "Checked") && xml::Node(c).text() == value)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc) {
+    CurrentAndNotCurrent out;
+    walk(doc, [&out](pugi::xml_node n) {
+        if (!isElement(n, "Product"))
+            return;
+        if (hasChecked(n, "1"))
+            out.current.emplace_back(n);
+        if (hasChecked(n, "0"))
+            out.notCurrent.emplace_back(n);
+    });
+    return out;
+}
+
+std::vector<xml::Node> CurrentProducts(const xml::Document& doc) {
+    return ProductsByChecked(doc).current;
+}
+
+std::vector<xml::Node> NotCurrentProducts(const xml::Document& doc) {
+    return ProductsByChecked(doc).notCurrent;
+}
 
 std::vector<xml::Node> NotedProducts(const xml::Document& doc) {
     // The selection

@@ -49,9 +49,16 @@ std::vector<xml::Node> AllProducts(const xml::Document& doc);
 xml::Node ProductById(const xml::Document& doc, const std::string& id);
 // //Product[RegNr = r]: the RegNr group, newest first
 std::vector<xml::Node> RegNrGroup(const xml::Document& doc, const std::string& regNr);
-// //Product[Checked = "1"] and //Product[Checked = "0"]
+// //Product[Checked = "1"] and //Product[Checked = "0"], each in document
+// order; both from one walk of the document.
+struct CurrentAndNotCurrent {
+    std::vector<xml::Node> current;
+    std::vector<xml::Node> notCurrent;
+};
+CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc);
 std::vector<xml::Node> CurrentProducts(const xml::Document& doc);
 std::vector<xml::Node> NotCurrentProducts(const xml::Document& doc);
+
 // Entries with a note or a warning whose RegNr no earlier entry has: one
 // per medicine, the newest.
 std::vector<xml::Node> NotedProducts(const xml::Document& doc);

@@ -1,9 +1,11 @@
 #include "records/medicine_grids.h"
 
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "core/patient_file.h"
+#include "platform/text.h"
 #include "records/grid_rules.h"
 
 namespace vistrel::grid {
@@ -72,6 +74,46 @@ constexpr HeaderLayout kNotesHeaders[] = {
     {9, "Dosering", 4000, kAlignCentre},
 };
 
+// The children of a product entry that a row shows, found in one pass over
+// the entry (the first of each name), so a long list costs one look at each
+// child instead of one search per cell.
+class RowFields {
+public:
+    enum Field {
+        AllergicHistory, Allergic, ExtendedMedicalInfo, Checked, ProductName, Form, Str,
+        CompanyName, PrescribedTimestamp, DispensingRepeatNumber, NumberOfPackages, PackageSize,
+        ID, ATCcode, RegNr, UnstructuredDosageAdmin, kCount
+    };
+
+    explicit RowFields(const xml::Node& product) {
+        static constexpr const char* kNames[kCount] = {
+            "AllergicHistory", "Allergic", "ExtendedMedicalInfo", "Checked", "ProductName", "Form",
+            "Str", "CompanyName", "PrescribedTimestamp", "DispensingRepeatNumber",
+            "NumberOfPackages", "PackageSize", "ID", "ATCcode", "RegNr", "UnstructuredDosageAdmin"};
+        if (!product)
+            return;  // every field missing: 91 at the first one read
+        for (pugi::xml_node c = product.raw().first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const char* own = c.name();
+            for (int f = 0; f < kCount; ++f) {
+                if (!found_[f] && own[0] == kNames[f][0] && std::strcmp(own, kNames[f]) == 0) {
+                    found_[f] = xml::Node(c);
+                    break;
+                }
+            }
+        }
+    }
+    bool has(Field f) const { return static_cast<bool>(found_[f]); }
+    // 91 when the entry has no such child.
+    std::string text(Field f) const { return found_[f].text(); }
+    // Read as a number and compared with 1: 91 when missing, 13 when not a number.
+    bool isOne(Field f) const { return toNumber(text(f)) == 1; }
+
+private:
+    xml::Node found_[kCount];
+};
+
 void setPicture(FlexGrid& grid, const ImageList& images, int n) {
     grid.setCellPicture(images.ListImages(n));
 }
@@ -79,43 +121,45 @@ void setPicture(FlexGrid& grid, const ImageList& images, int n) {
 // Cell by cell, left to right: alignment, then picture or text.
 void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const ColumnSpec> columns,
                      const ImageList& images, const Icons& icons) {
+    using F = RowFields;
+    const RowFields fields(product);
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         grid.setCol(c);
         grid.setCellAlignment(columns[c].alignment);
         switch (columns[c].content) {
         case Content::HistoryIcon:
-            if (ChildIsOne(product, "AllergicHistory"))
+            if (fields.isOne(F::AllergicHistory))
                 setPicture(grid, images, icons.history);
             break;
         case Content::NoteIcon:
-            if (ChildIsOne(product, "Allergic"))
+            if (fields.isOne(F::Allergic))
                 setPicture(grid, images, icons.warning);
-            else if (!ChildText(product, "ExtendedMedicalInfo").empty())
+            else if (!fields.text(F::ExtendedMedicalInfo).empty())
                 setPicture(grid, images, icons.note);
             break;
         case Content::TickBox:
-            setPicture(grid, images, ChildIsOne(product, "Checked") ? icons.ticked : icons.unticked);
+            setPicture(grid, images, fields.isOne(F::Checked) ? icons.ticked : icons.unticked);
             break;
         case Content::Medicine: {
-            std::string text = ChildText(product, "ProductName");
-            for (const char* part : {"Form", "Str", "CompanyName"}) {
+            std::string text = fields.text(F::ProductName);
+            for (F::Field part : {F::Form, F::Str, F::CompanyName}) {
                 text += ' ';
-                text += ChildText(product, part);
+                text += fields.text(part);
             }
             grid.setText(text);
             break;
         }
-        case Content::Prescribed: grid.setText(ChildText(product, "PrescribedTimestamp")); break;
-        case Content::Dispensings: grid.setText(ChildText(product, "DispensingRepeatNumber") + " ggr"); break;
-        case Content::Packages: {
-            const xml::Node size = product.child("PackageSize");
-            grid.setText(size ? ChildText(product, "NumberOfPackages") + " X " + size.text() : std::string());
+        case Content::Prescribed: grid.setText(fields.text(F::PrescribedTimestamp)); break;
+        case Content::Dispensings: grid.setText(fields.text(F::DispensingRepeatNumber) + " ggr"); break;
+        case Content::Packages:
+            grid.setText(fields.has(F::PackageSize)
+                             ? fields.text(F::NumberOfPackages) + " X " + fields.text(F::PackageSize)
+                             : std::string());
             break;
-        }
-        case Content::Id: grid.setText(ChildText(product, "ID")); break;
-        case Content::Atc: grid.setText(ChildText(product, "ATCcode")); break;
-        case Content::RegNr: grid.setText(ChildText(product, "RegNr")); break;
-        case Content::Dosage: grid.setText(ChildText(product, "UnstructuredDosageAdmin")); break;
+        case Content::Id: grid.setText(fields.text(F::ID)); break;
+        case Content::Atc: grid.setText(fields.text(F::ATCcode)); break;
+        case Content::RegNr: grid.setText(fields.text(F::RegNr)); break;
+        case Content::Dosage: grid.setText(fields.text(F::UnstructuredDosageAdmin)); break;
         }
     }
 }
@@ -165,12 +209,13 @@ void ResetMedicationGrid(AppContext& ctx, FlexGrid& grid) {
 void FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
                         bool includeTakenOut) {
     UpdateBatch batch(grid);
-    const int current = fillRows(grid, 0, patient::CurrentProducts(doc), kMedicationColumns, images,
+    const patient::CurrentAndNotCurrent products = patient::ProductsByChecked(doc);
+    const int current = fillRows(grid, 0, products.current, kMedicationColumns, images,
                                  kMedicationIcons);
     // Taken-out rows never take part in the colouring.
     MarkEqualAtcRows(grid, current, medication::kAtcCol);
     if (includeTakenOut)
-        fillRows(grid, current, patient::NotCurrentProducts(doc), kMedicationColumns, images,
+        fillRows(grid, current, products.notCurrent, kMedicationColumns, images,
                  kMedicationIcons);
 }
 

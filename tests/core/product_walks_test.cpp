@@ -20,12 +20,19 @@ xml::Document load(const std::string& body) {
     return doc;
 }
 
-void expectSameAsQuery(const xml::Document& doc, const std::string& what) {
-    const std::vector<xml::Node> fast = patient::NotedProducts(doc);
-    const std::vector<xml::Node> slow = doc.selectAll(kNotedQuery);
+void expectSame(const std::vector<xml::Node>& fast, const std::vector<xml::Node>& slow,
+                const std::string& what) {
     ASSERT_EQ(fast.size(), slow.size()) << what;
     for (std::size_t i = 0; i < fast.size(); ++i)
         ASSERT_TRUE(fast[i] == slow[i]) << what;
+}
+
+// The walks of the patient file against the selections they stand for.
+void expectSameAsQuery(const xml::Document& doc, const std::string& what) {
+    expectSame(patient::NotedProducts(doc), doc.selectAll(kNotedQuery), what);
+    const patient::CurrentAndNotCurrent byChecked = patient::ProductsByChecked(doc);
+    expectSame(byChecked.current, doc.selectAll("//Product[Checked = \"1\"]"), what);
+    expectSame(byChecked.notCurrent, doc.selectAll("//Product[Checked = \"0\"]"), what);
 }
 
 class Generator {
@@ -88,6 +95,9 @@ private:
         const int flags = chance(15) ? 0 : chance(10) ? 2 : 1;
         for (int i = 0; i < flags; ++i)
             out += element("Allergic", allergic());
+        const int checks = chance(10) ? 0 : chance(10) ? 2 : 1;
+        for (int i = 0; i < checks; ++i)
+            out += element("Checked", of({"1", "0", "1", "0", " 1", "", "01", "<![CDATA[1]]>", "<b>0</b>"}));
         if (depth == 0 && chance(3))
             out += product(1);
         return out + "</Product>";
@@ -116,7 +126,7 @@ TEST(NotedProducts, FindsTheNewestEntryOfEachNotedMedicine) {
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "5", "6", "7", "8"}));
 }
 
-TEST(NotedProducts, AgreesWithTheSelectionOnOddCases) {
+TEST(ProductWalks, AgreeWithTheSelectionOnOddCases) {
     const std::string cases[] = {
         "",
         "<MedicalList/>",
@@ -132,12 +142,14 @@ TEST(NotedProducts, AgreesWithTheSelectionOnOddCases) {
         "<MedicalList><Product><Allergic>0</Allergic><Allergic>1</Allergic>"
         "<ExtendedMedicalInfo/><ExtendedMedicalInfo>x</ExtendedMedicalInfo></Product></MedicalList>",
         "<RegNr>A</RegNr><MedicalList><Product><RegNr>A</RegNr><Allergic>1</Allergic></Product></MedicalList>",
+        "<MedicalList><Product><Checked>0</Checked><Checked>1</Checked>"
+        "<Product><Checked>1</Checked></Product></Product><Checked>1</Checked></MedicalList>",
     };
     for (const std::string& c : cases)
         expectSameAsQuery(load(c), c);
 }
 
-TEST(NotedProducts, AgreesWithTheSelectionOnGeneratedFiles) {
+TEST(ProductWalks, AgreeWithTheSelectionOnGeneratedFiles) {
     for (unsigned seed = 1; seed <= 400; ++seed) {
         Generator gen(seed);
         const std::string body = gen.document();
