@@ -9,6 +9,7 @@
 
 #include "bench_support.h"
 #include "bench_support.inc"
+#include "view_support.h"
 #include "core/patient_file.h"
 #include "gui/flex_grid_view.h"
 #include "records/medicine_grids.h"
@@ -17,20 +18,8 @@ using namespace vistrel;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "grid-view-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
 void BM_MedicationGridFillWithView(benchmark::State& state) {
-    app();
+    bench::viewApp();
     const xml::Document doc = bench::makePatient(static_cast<int>(state.range(0)));
     grid::FlexGrid g = grid::NewMedicationGrid();
     const grid::ImageList images = grid::MedicationImages();
@@ -51,7 +40,7 @@ BENCHMARK(BM_MedicationGridFillWithView)->Arg(100)->Arg(1000)->Arg(10000)->Unit(
 namespace {
 // Rows appended one by one from outside a fill, each reported to the view.
 void BM_UnbatchedAppendsWithView(benchmark::State& state) {
-    app();
+    bench::viewApp();
     for (auto _ : state) {
         grid::FlexGrid g = grid::NewMedicationGrid();
         FlexGridView view(g);

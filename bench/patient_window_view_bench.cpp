@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "bench_support.inc"
+#include "view_support.h"
 #include "core/patient_file.h"
 #include "gui/frm_show_patient.h"
 #include "gui/window_hub.h"
@@ -21,18 +22,6 @@
 using namespace vistrel;
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "patient-window-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
 
 struct Quiet : MessageBoxes {
     Answer show(const std::string&, const std::string&, Icon, Buttons) override { return Answer::Ok; }
@@ -50,7 +39,7 @@ struct Setup {
     explicit Setup(int entries)
         : folder(bench::scratchFolder() + "/window-" + std::to_string(entries)),
           ctx{folder, clock, boxes, end, http, {}} {
-        app();
+        bench::viewApp();
         std::filesystem::create_directories(folder);
         ctx.login.gDataPath = folder + "/";
         ctx.login.gSignature = "Dr Bench";

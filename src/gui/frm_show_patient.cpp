@@ -385,16 +385,8 @@ void frmShowPatient::FlexGrid_MouseDown(int Button, int, int, int) {
             }
         } else if (mouseCol == col::kHistoryCol && mouseRow != 0) {
             FlexGrid.setCol(col::kHistoryCol);
-            if (!grid::CellShows(FlexGrid, ImageList1, col::kHistory))
-                return;
-            FlexGrid.setCol(col::kRegNrCol);
-            const std::string regNr = FlexGrid.Text();
-            FlexGrid.setCol(col::kMedicineCol);
-            const std::string medicine = FlexGrid.Text();
-            SelectFlexGridRow(FlexGrid, FlexGrid.Row());
-            frmAllergicHistory& history = hub_.history();
-            history.listHistory(shownPnr(), regNr, medicine);
-            history.ShowModeless();
+            if (grid::CellShows(FlexGrid, ImageList1, col::kHistory))
+                openHistoryOfCurrentRow();
         }
     });
 }
@@ -418,17 +410,19 @@ void frmShowPatient::chkMode_Click() {
     }
 }
 
+void frmShowPatient::openHistoryOfCurrentRow() {
+    FlexGrid.setCol(col::kRegNrCol);
+    const std::string regNr = FlexGrid.Text();
+    FlexGrid.setCol(col::kMedicineCol);
+    const std::string medicine = FlexGrid.Text();
+    SelectFlexGridRow(FlexGrid, FlexGrid.Row());
+    frmAllergicHistory& history = hub_.history();
+    history.listHistory(shownPnr(), regNr, medicine);
+    history.ShowModeless();
+}
+
 void frmShowPatient::cmdAllergicHistory_Click() {
-    patientWindowHandled(hub_.ctx(), [this] {
-        FlexGrid.setCol(col::kRegNrCol);
-        const std::string regNr = FlexGrid.Text();
-        FlexGrid.setCol(col::kMedicineCol);
-        const std::string medicine = FlexGrid.Text();
-        SelectFlexGridRow(FlexGrid, FlexGrid.Row());
-        frmAllergicHistory& history = hub_.history();
-        history.listHistory(shownPnr(), regNr, medicine);
-        history.ShowModeless();
-    });
+    patientWindowHandled(hub_.ctx(), [this] { openHistoryOfCurrentRow(); });
 }
 
 void frmShowPatient::openNotesWindow() {

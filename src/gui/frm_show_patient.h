@@ -88,6 +88,8 @@ private:
     std::string patientPath() const;
     // The notes window on this patient, this window hidden.
     void openNotesWindow();
+    // The history window of the current row's medicine, beside this one.
+    void openHistoryOfCurrentRow();
     void placeLoggedInLine();
 
     WindowHub& hub_;
