@@ -9,4 +9,8 @@ void tuneAllocator() {
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
+void releaseFreedMemory() {
+    malloc_trim(0);
+}
+
 }  // namespace vistrel

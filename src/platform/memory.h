@@ -8,4 +8,9 @@ namespace vistrel {
 // fetching fresh pages each time costs more than the parse itself.
 void tuneAllocator();
 
+// Hands the freed memory that tuneAllocator keeps back to the system: after
+// a piece of work (a scan of the incoming folder), so one large message
+// does not leave the program holding hundreds of megabytes it no longer uses.
+void releaseFreedMemory();
+
 }  // namespace vistrel

@@ -1,8 +1,13 @@
 #include "platform/xml_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/xml_encoding.h"
 
 namespace vistrel::xml::check {
 
@@ -72,9 +77,15 @@ std::size_t skipDoctype(std::string_view text, std::size_t i) {
 }  // namespace
 
 std::string lexicalProblem(std::string_view text) {
-    for (unsigned char c : text)
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
             return "Otillåtet tecken (kod " + std::to_string(c) + ").";
+        // U+FFFE and U+FFFF are no characters either.
+        if (c == 0xEF && text.substr(k + 1, 1) == "\xBF" && k + 2 < text.size() &&
+            (static_cast<unsigned char>(text[k + 2]) & 0xFE) == 0xBE)
+            return "Otillåtet tecken vid position " + std::to_string(k) + ".";
+    }
 
     const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     std::size_t i = start;
@@ -102,11 +113,20 @@ std::string lexicalProblem(std::string_view text) {
             // The declaration belongs at the very start; no other
             // instruction may take its name.
             std::size_t end = text.find_first_of(" \t\r\n?", i + 2);
-            std::string target(text.substr(i + 2, end == std::string_view::npos ? 0 : end - i - 2));
-            for (auto& ch : target)
+            const std::string target(text.substr(i + 2, end == std::string_view::npos ? 0 : end - i - 2));
+            std::string lower = target;
+            for (auto& ch : lower)
                 ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (target == "xml" && i != start)
-                return "Deklarationen står inte först i dokumentet.";
+            if (lower == "xml") {
+                if (i != start)
+                    return "Deklarationen står inte först i dokumentet.";
+                if (target != "xml")
+                    return "Namnet \"" + target + "\" är reserverat.";
+                std::string problem;
+                encoding::readDeclaration(text.substr(i), problem);
+                if (!problem.empty())
+                    return problem;
+            }
             i = skipPast(text, i + 2, "?>");
         } else if (text.substr(i, 2) == "<!") {
             i = skipDoctype(text, i + 2);
@@ -143,48 +163,105 @@ std::string lexicalProblem(std::string_view text) {
 
 namespace {
 
-bool declared(pugi::xml_node element, std::string_view prefix) {
-    const std::string attr = "xmlns:" + std::string(prefix);
-    for (pugi::xml_node n = element; n && n.type() == pugi::node_element; n = n.parent())
-        if (n.attribute(attr.c_str()))
-            return true;
-    return false;
+// The namespace prefixes declared by the open elements on the way down to
+// the current one: a prefix is looked up at once, whatever the depth.
+class PrefixScopes {
+public:
+    void enter(pugi::xml_node element) {
+        marks_.push_back(stack_.size());
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            if (std::strncmp(a.name(), "xmlns:", 6) == 0) {
+                std::string_view prefix(a.name() + 6);
+                ++count_[prefix];
+                stack_.push_back(prefix);
+            }
+        }
+    }
+    void leave() {
+        const std::size_t mark = marks_.back();
+        marks_.pop_back();
+        while (stack_.size() > mark) {
+            --count_[stack_.back()];
+            stack_.pop_back();
+        }
+    }
+    // A reason when `name` has a prefix that is not declared.
+    std::string problem(const char* name) const {
+        const char* colon = std::strchr(name, ':');
+        if (!colon)
+            return {};
+        std::string_view prefix(name, static_cast<std::size_t>(colon - name));
+        if (prefix == "xml" || prefix == "xmlns")
+            return {};
+        auto it = count_.find(prefix);
+        if (it != count_.end() && it->second > 0)
+            return {};
+        return "Namnrymdsprefixet \"" + std::string(prefix) + "\" är inte deklarerat.";
+    }
+
+private:
+    std::unordered_map<std::string_view, int> count_;
+    std::vector<std::string_view> stack_;
+    std::vector<std::size_t> marks_;
+};
+
+// The name of an attribute given twice, or an empty text.
+std::string repeatedAttribute(pugi::xml_node element) {
+    std::vector<std::string_view> names;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        names.emplace_back(a.name());
+    // Elements carry few attributes: comparing pairs costs less than
+    // sorting, but not for a crafted element with thousands.
+    if (names.size() <= 8) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                if (names[i] == names[j])
+                    return std::string(names[i]);
+        return {};
+    }
+    std::sort(names.begin(), names.end());
+    auto same = std::adjacent_find(names.begin(), names.end());
+    return same == names.end() ? std::string() : std::string(*same);
 }
 
-std::string prefixProblem(pugi::xml_node element, const char* name) {
-    const char* colon = std::strchr(name, ':');
-    if (!colon)
-        return {};
-    std::string_view prefix(name, static_cast<std::size_t>(colon - name));
-    if (prefix == "xml" || prefix == "xmlns" || declared(element, prefix))
-        return {};
-    return "Namnrymdsprefixet \"" + std::string(prefix) + "\" är inte deklarerat.";
+std::string elementProblem(pugi::xml_node n, const PrefixScopes& scopes) {
+    if (std::string p = scopes.problem(n.name()); !p.empty())
+        return p;
+    if (std::string twice = repeatedAttribute(n); !twice.empty())
+        return "Attributet \"" + twice + "\" förekommer två gånger.";
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (std::string p = scopes.problem(a.name()); !p.empty())
+            return p;
+    return {};
 }
 
 }  // namespace
 
 std::string structuralProblem(const pugi::xml_node& document) {
-    for (pugi::xml_node n = document.first_child(); n;) {
+    PrefixScopes scopes;
+    pugi::xml_node n = document.first_child();
+    while (n) {
         if (n.type() == pugi::node_element) {
-            if (std::string p = prefixProblem(n, n.name()); !p.empty())
+            scopes.enter(n);
+            if (std::string p = elementProblem(n, scopes); !p.empty())
                 return p;
-            // Elements carry few attributes: comparing pairs costs less than a set.
-            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-                for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-                    if (std::strcmp(a.name(), b.name()) == 0)
-                        return "Attributet \"" + std::string(a.name()) + "\" förekommer två gånger.";
-                if (std::string p = prefixProblem(n, a.name()); !p.empty())
-                    return p;
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
             }
         }
-        if (pugi::xml_node c = n.first_child()) {
-            n = c;
-            continue;
-        }
-        while (n && !n.next_sibling())
+        // Up to the next element to visit, leaving every finished one.
+        while (n) {
+            if (n.type() == pugi::node_element)
+                scopes.leave();
+            if (pugi::xml_node next = n.next_sibling()) {
+                n = next;
+                break;
+            }
             n = n.parent();
-        if (n)
-            n = n.next_sibling();
+            if (n == document)
+                n = pugi::xml_node();
+        }
     }
     return {};
 }
