@@ -1,5 +1,7 @@
 #include "platform/xml.h"
 
+#include <algorithm>
+
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -79,6 +81,60 @@ std::vector<Node> selectAllIn(const Ctx& ctx, std::string_view xpath, const Vars
     } catch (const pugi::xpath_exception& e) {
         raisePlatform(err::kInvalidArgument, e.what());
     }
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The serialised document with its texts written so that a load gives them
+// back as they are: a carriage return would come back as a line feed, and a
+// text of blanks alone would be dropped (a document holds such texts only
+// where it wrote them with a reference). The texts are what stands between
+// the tags of pugixml's unformatted output.
+std::string textsKept(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size());
+    std::size_t i = 0;
+    const std::size_t n = xml.size();
+    auto copyPast = [&](std::string_view end) {
+        std::size_t stop = xml.find(end, i);
+        stop = stop == std::string::npos ? n : stop + end.size();
+        out.append(xml, i, stop - i);
+        i = stop;
+    };
+    while (i < n) {
+        if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            copyPast("]]>");
+        } else if (xml.compare(i, 4, "<!--") == 0) {
+            copyPast("-->");
+        } else if (xml.compare(i, 2, "<?") == 0) {
+            copyPast("?>");
+        } else if (xml[i] == '<') {
+            // A tag; a quoted attribute value may hold a '>'.
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < n && (quote || xml[j] != '>'); ++j)
+                if (xml[j] == '"' || xml[j] == '\'')
+                    quote = quote == xml[j] ? 0 : (quote ? quote : xml[j]);
+            j = std::min(j + 1, n);
+            out.append(xml, i, j - i);
+            i = j;
+        } else {
+            std::size_t end = std::min(xml.find('<', i), n);
+            bool blank = true;
+            for (std::size_t k = i; k < end && blank; ++k)
+                blank = isBlank(xml[k]);
+            for (std::size_t k = i; k < end; ++k) {
+                if (xml[k] == '\r' || (blank && k == i))
+                    out += "&#" + std::to_string(static_cast<int>(xml[k])) + ";";
+                else
+                    out += xml[k];
+            }
+            i = end;
+        }
+    }
+    return out;
 }
 
 void nullUse() {
@@ -238,7 +294,7 @@ bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view sour
         return false;
     }
     // What pugixml lets through although the text is not well-formed.
-    std::string problem = check == Check::Full ? check::lexicalProblem(source) : std::string();
+    std::string problem = check == Check::Full ? check::lexicalProblem(source) : check::referenceProblem(source);
     if (problem.empty() && check == Check::Full)
         problem = check::structuralProblem(*doc_);
     if (!problem.empty()) {
@@ -289,9 +345,9 @@ bool Document::loadLatin1(std::string_view bytes) {
     doc_->reset();
     auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_latin1);
     // Only the program's own serialisation comes this way (patient files):
-    // the checks for what pugixml lets through would cost a third of every
-    // load and find nothing.
-    return finishLoad(r, bytes, Check::None);
+    // the full checks for what pugixml lets through would cost a third of
+    // every load and find nothing.
+    return finishLoad(r, bytes, Check::References);
 }
 
 void Document::appendDeclaration() {
@@ -332,18 +388,7 @@ std::string Document::xml() const {
 }
 
 std::string Document::encodedXml() const {
-    std::string text = xml();
-    // A carriage return in a text would come back as a line feed; after a
-    // load, texts hold one only where the document wrote it as a reference.
-    std::string kept;
-    kept.reserve(text.size());
-    for (char c : text) {
-        if (c == '\r')
-            kept += "&#13;";
-        else
-            kept += c;
-    }
-    return encoding::fromUtf8(kept);
+    return encoding::fromUtf8(textsKept(xml()));
 }
 
 void Document::save(const std::string& path) const {

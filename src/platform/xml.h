@@ -93,8 +93,10 @@ public:
     // every encoding the system's converter knows.
     bool loadBytes(std::string_view bytes);
     // Bytes in the single-byte code page, whatever the declaration says:
-    // the program's own serialisation, which needs none of the checks for
-    // what pugixml lets through.
+    // the program's own serialisation, which needs few of the checks for
+    // what pugixml lets through: only its character references are checked,
+    // since pugixml turns one past the last character into bytes that no
+    // save can write.
     bool loadLatin1(std::string_view bytes);
 
     std::int32_t parseErrorCode() const { return errorCode_; }
@@ -127,7 +129,7 @@ public:
     const pugi::xml_document& raw() const { return *doc_; }
 
 private:
-    enum class Check { Full, None };
+    enum class Check { Full, References };
     bool finishLoad(const pugi::xml_parse_result& r, std::string_view source, Check check);
 
     std::unique_ptr<pugi::xml_document> doc_;

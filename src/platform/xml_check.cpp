@@ -18,9 +18,15 @@ bool allowedChar(unsigned long c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Any character a text in memory can hold and a save can write again: not
+// NUL, not a surrogate, not past U+10FFFF.
+bool storableChar(unsigned long c) {
+    return c != 0 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
 // Checks the reference starting at text[i] == '&'; returns its length, or 0
-// when it is not a valid reference.
-std::size_t referenceLength(std::string_view text, std::size_t i) {
+// when it is not a valid reference to a character that `allowed` accepts.
+std::size_t referenceLength(std::string_view text, std::size_t i, bool (*allowed)(unsigned long) = allowedChar) {
     std::size_t semi = text.find(';', i + 1);
     if (semi == std::string_view::npos || semi - i > 12)
         return 0;
@@ -44,7 +50,7 @@ std::size_t referenceLength(std::string_view text, std::size_t i) {
         if (code > 0x10FFFF)
             return 0;
     }
-    return allowedChar(code) ? semi - i + 1 : 0;
+    return allowed(code) ? semi - i + 1 : 0;
 }
 
 // Skips from `i` past the first `end`; npos when it never comes.
@@ -158,6 +164,13 @@ std::string lexicalProblem(std::string_view text) {
         if (i == std::string_view::npos)
             break;  // unterminated constructs are the parser's to report
     }
+    return {};
+}
+
+std::string referenceProblem(std::string_view text) {
+    for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1))
+        if (text.substr(i, 2) == "&#" && referenceLength(text, i, storableChar) == 0)
+            return "Ogiltig teckenreferens vid position " + std::to_string(i) + ".";
     return {};
 }
 

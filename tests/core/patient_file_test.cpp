@@ -106,6 +106,20 @@ TEST(PatientFile, TextThatDoesNotParseIsErrPatientFileAndTheFileStays) {
     EXPECT_EQ(test::readFile(path), before);
 }
 
+// A reference to what is no character would load as bytes that no save
+// can write: the file is damaged, and refused as such.
+TEST(PatientFile, AReferenceToNoCharacterIsADamagedFile) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    for (const char* reference : {"&#xD800;", "&#4294967337;", "&#1111111111111111119;", "&#0;", "&#x110000;"}) {
+        writePatient(path, std::string("<Patient><PatientData><GeneralInfo>") + reference +
+                               "</GeneralInfo></PatientData></Patient>");
+        EXPECT_EQ(test::errorOf([&] { pf::LoadPatientFile(path); }), errPatientFile) << reference;
+    }
+    writePatient(path, "<Patient><PatientData><GeneralInfo>&#8364;&#1;&#x10FFFF;</GeneralInfo></PatientData></Patient>");
+    EXPECT_EQ(pf::PatientField(pf::LoadPatientFile(path), "GeneralInfo").text(), "€\x01\xF4\x8F\xBF\xBF");
+}
+
 TEST(PatientFile, MissingFileIsTheFileSystemsError) {
     test::TempDir dir;
     try {

@@ -312,14 +312,16 @@ TEST(Xml, AMalformedDeclarationIsRefused) {
 }
 
 // A document read back after a save is the document that was saved, in
-// whatever encoding it declares, with what that encoding cannot hold and
-// carriage returns written as references.
+// whatever encoding it declares, with what that encoding cannot hold,
+// carriage returns and texts of blanks alone (which a load would drop)
+// written as references.
 TEST(Xml, LoadSaveAndReloadGiveTheSameText) {
-    const std::string body = "<a b='x&#13;y&#9;z &#8364;'>&#197;sa &#8364; &#x65E5;&#x672C; &#x10000; r&#13;\nn</a>";
+    const std::string body = "<a b='x&#13;y&#9;z &#8364;'>&#197;sa &#8364; &#x65E5;&#x672C; &#x10000; r&#13;\nn"
+                             "<b/>&#10; <c>&#32;</c><d> </d></a>";
     for (const char* encoding : kEncodings) {
         xml::Document doc;
         ASSERT_TRUE(doc.loadBytes(documentIn(encoding, body))) << encoding << ": " << doc.parseReason();
-        EXPECT_EQ(doc.root().text(), "Åsa € 日本 \xF0\x90\x80\x80 r\r\nn") << encoding;
+        EXPECT_EQ(doc.root().text(), "Åsa € 日本 \xF0\x90\x80\x80 r\r\nn\n   ") << encoding;
         const std::string saved = doc.encodedXml();
         xml::Document again;
         ASSERT_TRUE(again.loadBytes(saved)) << encoding << ": " << again.parseReason();
