@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need,
-# only those that are missing, so a second run costs nothing.
+# only those that are missing, so a second run costs nothing. Packages given
+# as arguments are installed as well (scripts/fuzz.sh adds clang this way).
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +10,7 @@ PACKAGES=(
   libpugixml-dev libcurl4-openssl-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils fonts-dejavu-core
+  "$@"
 )
 
 missing=()
