@@ -97,6 +97,10 @@ int openTemporary(const std::string& tmp) {
         do
             locked = ::flock(fd, LOCK_EX);
         while (locked != 0 && errno == EINTR);
+        // A file system without locks still gets the save, as one program
+        // saving alone needs none.
+        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL))
+            locked = 0;
         struct stat held {}, named {};
         if (locked != 0 || ::fstat(fd, &held) != 0) {
             int e = errno;

@@ -59,25 +59,84 @@ std::size_t skipPast(std::string_view text, std::size_t i, std::string_view end)
     return at == std::string_view::npos ? at : at + end.size();
 }
 
-// Skips a document type declaration, internal subset and quoted texts included.
-std::size_t skipDoctype(std::string_view text, std::size_t i) {
-    int depth = 0;
+constexpr std::size_t kMalformed = std::string_view::npos - 1;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Skips from `i` to the '>' that ends a declaration, past quoted literals;
+// npos when it never comes.
+std::size_t skipDeclaration(std::string_view text, std::size_t i) {
     char quote = 0;
     for (; i < text.size(); ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (quote) {
-            if (c == quote) quote = 0;
+            if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '[') {
-            ++depth;
-        } else if (c == ']') {
-            --depth;
-        } else if (c == '>' && depth <= 0) {
+        } else if (c == '>') {
             return i + 1;
         }
     }
     return std::string_view::npos;
+}
+
+// Skips a document type declaration from `i` (just after "<!"): name and
+// external identifier, then an internal subset of declarations, comments,
+// instructions and parameter-entity references. Read by the grammar, so it
+// ends where the parser's does; kMalformed when it is not one, npos when it
+// never ends.
+std::size_t skipDoctype(std::string_view text, std::size_t i) {
+    if (text.substr(i, 7) != "DOCTYPE")
+        return kMalformed;
+    // Up to the internal subset or the end, past quoted identifiers.
+    char quote = 0;
+    for (i += 7; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        } else if (c == '[') {
+            break;
+        } else if (c == '<') {
+            return kMalformed;
+        }
+    }
+    if (i >= text.size())
+        return std::string_view::npos;
+    ++i;
+    for (;;) {
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        if (i >= text.size())
+            return std::string_view::npos;
+        if (text[i] == ']')
+            break;
+        if (text.substr(i, 4) == "<!--")
+            i = skipPast(text, i + 4, "-->");
+        else if (text.substr(i, 2) == "<?")
+            i = skipPast(text, i + 2, "?>");
+        else if (text.substr(i, 2) == "<!")
+            i = skipDeclaration(text, i + 2);
+        else if (text[i] == '%')
+            i = skipPast(text, i + 1, ";");
+        else
+            return kMalformed;
+        if (i == std::string_view::npos)
+            return i;
+    }
+    ++i;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    if (i >= text.size())
+        return std::string_view::npos;
+    return text[i] == '>' ? i + 1 : kMalformed;
 }
 
 }  // namespace
@@ -136,6 +195,8 @@ std::string lexicalProblem(std::string_view text) {
             i = skipPast(text, i + 2, "?>");
         } else if (text.substr(i, 2) == "<!") {
             i = skipDoctype(text, i + 2);
+            if (i == kMalformed)
+                return "Felaktig dokumenttypsdeklaration.";
         } else {
             // A start or end tag: attribute values may hold references but no '<'.
             ++i;

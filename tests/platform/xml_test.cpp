@@ -155,6 +155,12 @@ TEST(Xml, TextsThatAreNotWellFormedAreRefused) {
         "<a>A\xC0\xBC/a</a>",       // "<" hidden as an overlong sequence
         "<a>\xED\xA0\x80</a>",      // a surrogate
         "<a>\xF4\x90\x80\x80</a>",  // past U+10FFFF
+        // A document type read otherwise than the parser reads it would
+        // hide what follows it from these checks.
+        "<!DOCTYPE S [<!ENT \"x<a>\" y> c><S>&foo;</S>]><S/>",
+        "<!DOCTYPE S [<!ELEMENT S ANY>] x><S/>",
+        "<!DOCTYPE S <S/>",
+        "<!FOO><a/>",
     };
     for (const char* text : bad) {
         xml::Document doc;
@@ -175,6 +181,8 @@ TEST(Xml, WellFormedTextsStillLoadAsTheyStand) {
         {"<x:y xmlns:x='urn:x'>x</x:y>", "x"},
         {"<a><![CDATA[& < ]] > ]]]></a>", "& < ]] > ]"},
         {"<!DOCTYPE a [<!ENTITY e 'x'> <!-- ] -->]><a>x</a>", "x"},
+        {"<!DOCTYPE a PUBLIC '-//x//y' \"a.dtd\" [ %pe; <?pi ]>?> <!ATTLIST a b CDATA ']>'> ]\n><a>x</a>", "x"},
+        {"<!DOCTYPE a SYSTEM 'a[1].dtd'><a>x</a>", "x"},
         {"<?xml version='1.0'?><!-- -x- --><?pi &?><a> </a>", " "},
         {"<a>\n  <b>1</b>\n  <c>2</c>\n</a>", "12"},
         {"\xef\xbb\xbf<?xml version='1.0'?><a>x</a>", "x"},
