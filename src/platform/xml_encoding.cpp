@@ -280,15 +280,16 @@ std::optional<std::size_t> firstBadUtf8(std::string_view bytes) {
 
 // windows-1252 is ISO-8859-1 but for printable characters in 0x80-0x9F;
 // the five codes it leaves free keep their own number, as Windows reads them.
+constexpr unsigned short kWindows1252High[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
 std::string windows1252ToUtf8(std::string_view bytes) {
-    static const unsigned short high[32] = {
-        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (unsigned char c : bytes) {
-        unsigned cp = (c >= 0x80 && c < 0xA0) ? high[c - 0x80] : c;
+        unsigned cp = (c >= 0x80 && c < 0xA0) ? kWindows1252High[c - 0x80] : c;
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
         } else if (cp < 0x800) {
@@ -299,6 +300,29 @@ std::string windows1252ToUtf8(std::string_view bytes) {
             out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
         }
+    }
+    return out;
+}
+
+// The inverse, with a reference for what the code page cannot hold; every
+// character a windows-1252 document was read with is written back as its
+// byte, so names keep theirs too.
+std::string utf8ToWindows1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const unsigned int cp = nextCodePoint(text, pos);
+        if (cp == kBadSequence)
+            raisePlatform(err::kInvalidArgument, "ogiltig teckenföljd");
+        int byte = cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) ? static_cast<int>(cp) : -1;
+        for (int i = 0; i < 32 && byte < 0; ++i)
+            if (kWindows1252High[i] == cp)
+                byte = 0x80 + i;
+        if (byte >= 0)
+            out.push_back(static_cast<char>(byte));
+        else
+            out += "&#" + std::to_string(cp) + ";";
     }
     return out;
 }
@@ -489,9 +513,7 @@ std::string fromUtf8(std::string_view text) {
     case Kind::Latin1:
         return utf8ToLatin1WithReferences(text, [](unsigned) { return true; });
     case Kind::Windows1252:
-        // Bytes from 0xA0 up mean the same in windows-1252; the rest goes
-        // as references, which every encoding reads alike.
-        return utf8ToLatin1WithReferences(text, [](unsigned c) { return c >= 0xA0; });
+        return utf8ToWindows1252(text);
     case Kind::Utf16:
     case Kind::Utf32:
     case Kind::Other:

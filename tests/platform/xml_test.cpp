@@ -375,7 +375,7 @@ TEST(Xml, EncodingsAreReadOrRefusedByName) {
 }
 
 // A document declared in UTF-16 is saved in UTF-16, with the byte-order
-// mark, and one in an encoding the converter knows in that encoding.
+// mark, and one in another encoding in that encoding.
 TEST(Xml, SavedBytesAreInTheDeclaredEncoding) {
     xml::Document doc;
     ASSERT_TRUE(doc.loadBytes(documentIn("UTF-16", "<a>Å</a>")));
@@ -384,6 +384,12 @@ TEST(Xml, SavedBytesAreInTheDeclaredEncoding) {
     xml::Document latin9;
     ASSERT_TRUE(latin9.loadBytes(documentIn("ISO-8859-15", "<a>€ &#26085;</a>")));
     EXPECT_EQ(latin9.encodedXml(), "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><a>\xa4 &#26085;</a>");
+    // windows-1252 writes its own letters as their bytes, in names too.
+    const std::string cp1252 =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a\x89 b=\"\x80\">\x80 \x81 \xe5 &#26085;</a\x89>";
+    xml::Document windows;
+    ASSERT_TRUE(windows.loadBytes(cp1252)) << windows.parseReason();
+    EXPECT_EQ(windows.encodedXml(), cp1252);
 }
 
 // Nesting and attributes cost the same per element whatever their number:
