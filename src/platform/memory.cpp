@@ -10,7 +10,11 @@ void tuneAllocator() {
 }
 
 void releaseFreedMemory() {
-    malloc_trim(0);
+    // Handing pages back costs a page fault for each when they are used
+    // again, so only an excess is handed back. The top of the heap, where
+    // the large buffers of a load lie, is kept up to the amount given.
+    if (mallinfo2().fordblks > kFreedMemoryKept)
+        malloc_trim(kFreedMemoryKept);
 }
 
 }  // namespace vistrel

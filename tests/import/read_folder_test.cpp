@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <memory>
 
@@ -429,7 +430,9 @@ TEST(ReadFolder, DeeplyNestedMessagesAreHandledLikeOthers) {
 }
 
 namespace {
-long residentBytes() {
+// Resident memory the process holds but does not use: what the allocator
+// keeps of what was freed (and a few megabytes of program and stacks).
+long idleBytes() {
     long pages = 0, resident = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
     if (f) {
@@ -437,20 +440,21 @@ long residentBytes() {
             resident = 0;
         std::fclose(f);
     }
-    return resident * ::sysconf(_SC_PAGESIZE);
+    const struct mallinfo2 used = mallinfo2();
+    return resident * ::sysconf(_SC_PAGESIZE) - static_cast<long>(used.uordblks) - static_cast<long>(used.hblkhd);
 }
 }  // namespace
 
-// The allocator keeps freed memory for the next load; after a scan it goes
-// back to the system, so one large message does not leave the program
-// holding what it no longer uses.
+// The allocator keeps freed memory for the next load; after a scan all but
+// what an ordinary load needs goes back to the system, so one large message
+// (hundreds of megabytes for a moment) does not leave the program holding
+// what it no longer uses.
 TEST(ReadFolder, MemoryOfALargeMessageIsHandedBackAfterTheScan) {
     tuneAllocator();
     ImportApp app;
     app.putMessage("m.xml", withText(fixture("three_items.xml"), "UnstructuredDosageAdmin",
-                                     std::string(40 << 20, 'x')));
-    const long before = residentBytes();
+                                     std::string(60 << 20, 'x')));
     EXPECT_TRUE(ReadFolder(app.ctx));
-    const long kept = residentBytes() - before;
-    EXPECT_LT(kept, 32L << 20) << "bytes kept after the scan: " << kept;
+    const long idle = idleBytes();
+    EXPECT_LT(idle, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept after the scan: " << idle;
 }
