@@ -37,12 +37,15 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
 class Scratch {
 public:
     Scratch() {
-        std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                          : std::filesystem::temp_directory_path();
-        std::string tmpl = (base / "vistrel-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data()))
-            fail("a scratch folder can be made");
-        path_ = tmpl;
+        const std::filesystem::path bases[] = {"/dev/shm", std::filesystem::temp_directory_path()};
+        for (const std::filesystem::path& base : bases) {
+            std::string tmpl = (base / "vistrel-fuzz-XXXXXX").string();
+            if (::mkdtemp(tmpl.data())) {
+                path_ = tmpl;
+                return;
+            }
+        }
+        fail("a scratch folder can be made");
     }
     ~Scratch() {
         std::error_code ec;
