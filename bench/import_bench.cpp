@@ -157,8 +157,54 @@ void BM_LoadSaveRoundTrip(benchmark::State& state) {
     }
 }
 
+// Messages nested far deeper than any real one: the whole message at the
+// bottom of `depth` levels of SubjectOfCare (each a step of the paths), and
+// a document of that many prefixed elements for the XML layer alone. Both
+// should grow with the depth like the message's size does.
+std::string deepMessage(int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<SubjectOfCare>";
+        close += "</SubjectOfCare>";
+    }
+    std::string inner = message();
+    inner.erase(0, inner.find("<NewPrescriptionMessage>"));
+    return "<Wrapper>" + open + inner + close + "</Wrapper>";
+}
+
+void BM_ImportDeepMessage(benchmark::State& state) {
+    Setup& s = setupFor(100);
+    const std::string deep = deepMessage(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.restore();
+        files::writeAllBytes(s.messagePath, deep);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(import::ReadPrescriptionFile(s.ctx, s.messagePath));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(deep.size()));
+}
+
+void BM_LoadDeepPrefixedDocument(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    std::string text = "<r xmlns:p='urn:p'>";
+    for (int i = 0; i < depth; ++i)
+        text += "<p:a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</p:a>";
+    text += "</r>";
+    for (auto _ : state) {
+        xml::Document doc;
+        if (!doc.loadBytes(text))
+            state.SkipWithError("the document did not load");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ImportDeepMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDeepPrefixedDocument)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSaveRoundTrip)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Import)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanOneMessage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need,
-# only those that are missing, so a second run costs nothing.
+# only those that are missing, so a second run costs nothing. Packages given
+# as arguments are installed as well (scripts/fuzz.sh adds clang this way).
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   xvfb xauth xdotool x11-utils fonts-dejavu-core
+  "$@"
 )
 
 missing=()

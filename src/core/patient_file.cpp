@@ -33,8 +33,12 @@ xml::Document loadScrambled(const std::string& path, bool removeTabs) {
     if (removeTabs)
         bytes.erase(std::remove(bytes.begin(), bytes.end(), '\t'), bytes.end());
     xml::Document doc;
-    if (!doc.loadLatin1(bytes))
-        throw patientFileDamaged(doc.parseReason());
+    if (!doc.loadLatin1(bytes)) {
+        AppError damaged = patientFileDamaged(doc.parseReason());
+        // Out of memory says nothing about the file.
+        throw AppError(damaged.number(), damaged.description(),
+                       doc.parseErrorCode() == xml::parse::kOutOfMemory);
+    }
     return doc;
 }
 
@@ -46,6 +50,24 @@ xml::Document LoadPatientFile(const std::string& path) {
 
 xml::Document LoadPatientFileKeepingTabs(const std::string& path) {
     return loadScrambled(path, false);
+}
+
+std::string StoredText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t')
+            continue;
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 void SavePatientFile(const xml::Document& doc, const std::string& path) {

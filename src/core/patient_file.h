@@ -27,6 +27,10 @@ xml::Document LoadPatientFile(const std::string& path);
 // The same without the TAB removal (the search window's listing).
 xml::Document LoadPatientFileKeepingTabs(const std::string& path);
 
+// A text as a patient file gives it back after a save and a load: without
+// TAB characters, every line end (CR LF, CR) a line feed.
+std::string StoredText(std::string_view text);
+
 // Serialise, scramble, replace the whole file safely. Characters that the
 // scrambling cannot carry are written as numeric character references, so
 // whatever a user typed survives a save and a load.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/patient_file.h"
@@ -14,29 +14,6 @@ namespace vistrel::import {
 
 namespace {
 
-// Paths into the message name elements without a prefix, and they are to
-// match only elements in no namespace. pugixml's name test ignores a
-// default namespace, so every step also asks for an empty namespace URI.
-std::string noNamespace(std::string_view path) {
-    std::string out;
-    out.reserve(path.size() * 2);
-    std::size_t i = 0;
-    while (i < path.size()) {
-        if (path[i] == '/') {
-            out += '/';
-            ++i;
-            continue;
-        }
-        std::size_t end = path.find('/', i);
-        if (end == std::string_view::npos)
-            end = path.size();
-        out.append(path.substr(i, end - i));
-        out += "[namespace-uri()='']";
-        i = end;
-    }
-    return out;
-}
-
 // A child element by name, without compiling a query: the merge reads a
 // few children of every entry in the file.
 xml::Node childOf(xml::Node parent, const char* name) {
@@ -46,28 +23,134 @@ xml::Node childOf(xml::Node parent, const char* name) {
     return {};
 }
 
-// A path into the message, compiled once for the run.
+// An element of the message found by a path, with whether the default
+// namespace in scope there is empty, so a path can go on from it.
+struct Found {
+    pugi::xml_node node;
+    bool plain = true;
+
+    // Its text; 91 when the path found nothing.
+    std::string text() const { return xml::Node(node).text(); }
+};
+
+// Whether the default namespace is empty at `element`, given what it is at
+// its parent.
+bool plainAt(pugi::xml_node element, bool parentPlain) {
+    pugi::xml_attribute declared = element.attribute("xmlns");
+    return declared ? *declared.value() == '\0' : parentPlain;
+}
+
+// Visits every element in document order, with whether the default
+// namespace is empty at each element from the root down to it; stops when
+// `visit` returns true. Each element costs the same whatever its depth.
+template <typename Visit>
+void eachElement(const pugi::xml_node& document, Visit visit) {
+    std::vector<char> plain;
+    pugi::xml_node n = document.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) {
+            plain.push_back(plainAt(n, plain.empty() || plain.back()));
+            if (visit(n, plain))
+                return;
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
+            }
+        }
+        while (n) {
+            if (n.type() == pugi::node_element)
+                plain.pop_back();
+            if (pugi::xml_node next = n.next_sibling()) {
+                n = next;
+                break;
+            }
+            n = n.parent();
+            if (n == document)
+                n = pugi::xml_node();
+        }
+    }
+}
+
+// A path into the message: "//A/B" finds B under A anywhere, "A/B" goes on
+// from an element found before. The names carry no prefix and match only
+// elements in no namespace (no prefix, no default namespace in scope), as
+// an XPath name test without a namespace does. Matching walks the message
+// once, whatever its depth: no step looks up a namespace among ancestors.
 class MessagePath {
 public:
-    explicit MessagePath(std::string_view path) : query_(noNamespace(path).c_str()) {}
-
-    // The first element the path finds from the context, or null.
-    xml::Node first(pugi::xml_node context) const { return xml::Node(context.select_node(query_).node()); }
-    // Its text; 91 when the path finds nothing.
-    std::string text(const xml::Node& context) const { return first(context.raw()).text(); }
-    std::string text(const xml::Document& doc) const { return first(doc.raw()).text(); }
-
-    std::vector<xml::Node> all(const xml::Document& doc) const {
-        pugi::xpath_node_set found = doc.raw().select_nodes(query_);
-        found.sort();
-        std::vector<xml::Node> out;
-        for (const pugi::xpath_node& n : found)
-            out.emplace_back(n.node());
-        return out;
+    explicit MessagePath(std::string_view path) {
+        if (path.substr(0, 2) == "//")
+            path.remove_prefix(2);
+        while (!path.empty()) {
+            std::size_t slash = path.find('/');
+            steps_.emplace_back(path.substr(0, slash));
+            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        }
     }
 
+    // "//" paths: the first match in document order, or nothing.
+    Found first(const xml::Document& doc) const {
+        Found found;
+        eachElement(doc.raw(), [&](pugi::xml_node n, const std::vector<char>& plain) {
+            if (!endsHere(n, plain))
+                return false;
+            found = {n, plain.back() != 0};
+            return true;
+        });
+        return found;
+    }
+    // Every match in document order.
+    std::vector<Found> all(const xml::Document& doc) const {
+        std::vector<Found> out;
+        eachElement(doc.raw(), [&](pugi::xml_node n, const std::vector<char>& plain) {
+            if (endsHere(n, plain))
+                out.push_back({n, plain.back() != 0});
+            return false;
+        });
+        return out;
+    }
+    std::string text(const xml::Document& doc) const { return first(doc).text(); }
+
+    // Relative paths: the first match under `from`, in document order.
+    Found first(const Found& from) const { return firstUnder(from.node, from.plain, 0); }
+    std::string text(const Found& from) const { return first(from).text(); }
+
 private:
-    pugi::xpath_query query_;
+    bool matches(pugi::xml_node n, std::size_t step) const {
+        return n.type() == pugi::node_element && steps_[step] == n.name();
+    }
+
+    // Whether the element at the end of `plain` ends a match of the whole
+    // path, its ancestors taking the steps before the last.
+    bool endsHere(pugi::xml_node n, const std::vector<char>& plain) const {
+        const std::size_t depth = plain.size();
+        if (depth < steps_.size())
+            return false;
+        for (std::size_t k = 0; k < steps_.size(); ++k, n = n.parent()) {
+            const std::size_t step = steps_.size() - 1 - k;
+            if (!matches(n, step) || !plain[depth - 1 - k])
+                return false;
+        }
+        return true;
+    }
+
+    // The steps are few, so the recursion is shallow.
+    Found firstUnder(pugi::xml_node parent, bool parentPlain, std::size_t step) const {
+        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+            if (!matches(c, step))
+                continue;
+            const bool plain = plainAt(c, parentPlain);
+            if (!plain)
+                continue;
+            if (step + 1 == steps_.size())
+                return {c, plain};
+            if (Found f = firstUnder(c, plain, step + 1); f.node)
+                return f;
+        }
+        return {};
+    }
+
+    std::vector<std::string> steps_;
 };
 
 struct MessagePaths {
@@ -218,14 +301,34 @@ public:
     explicit ImportMerge(xml::Document& patDoc) : patDoc_(patDoc) {
         for (const xml::Node& n : patient::AllProducts(patDoc)) {
             entries_.push_back(listEntry(n.raw()));
-            if (xml::Node id = childOf(n, "ID"))
-                ids_.insert(id.text());
+            xml::Node id = childOf(n, "ID"), vnr = childOf(n, "Vnr"), issued = childOf(n, "PrescribedTimestamp");
+            if (id && vnr && issued)
+                known_.emplace(id.text(), Prescription{vnr.text(), issued.text(), entries_.back().regNr});
         }
         list_ = patDoc.firstElement("MedicalList");
     }
 
-    // Whether an entry with this ID stood in the file before the import.
-    bool known(const std::string& id) const { return ids_.count(id) != 0; }
+    // Whether the file held this very prescription before the import: an
+    // entry with its ID, article number and prescription time, and its
+    // RegNr when the message gave one (an empty one became the time of an
+    // earlier import). The ID alone is not enough: set "A_B" with item "c"
+    // and set "A" with item "B_c" both give "A_B_c". The file holds texts
+    // as a save and a load leave them, so the product's are compared in
+    // that form.
+    bool known(xml::Node product, bool regNrGiven) const {
+        auto [from, to] = known_.equal_range(patient::StoredText(childOf(product, "ID").text()));
+        if (from == to)
+            return false;
+        const std::string vnr = patient::StoredText(childOf(product, "Vnr").text());
+        const std::string issued = patient::StoredText(childOf(product, "PrescribedTimestamp").text());
+        const std::string regNr = regNrGiven ? patient::StoredText(childOf(product, "RegNr").text()) : std::string();
+        for (auto it = from; it != to; ++it) {
+            const Prescription& p = it->second;
+            if (p.vnr == vnr && p.issued == issued && (!regNrGiven || p.regNr == regNr))
+                return true;
+        }
+        return false;
+    }
 
     void merge(xml::Node product) {
         std::optional<std::string> newRegNr;
@@ -247,7 +350,10 @@ private:
     xml::Document& patDoc_;
     std::vector<ListEntry> entries_;  // the file's own, in document order
     std::vector<ListEntry> added_;    // merged in this import, oldest first
-    std::unordered_set<std::string> ids_;
+    struct Prescription {
+        std::string vnr, issued, regNr;
+    };
+    std::unordered_multimap<std::string, Prescription> known_;  // by ID
     xml::Node list_;
 };
 
@@ -255,6 +361,10 @@ private:
 
 bool IsSafePnr(std::string_view pnr) {
     if (pnr == "." || pnr == "..")
+        return false;
+    // <pnr>.xml must fit in a name of the file system.
+    constexpr std::size_t kLongestName = 255;
+    if (pnr.size() + 4 > kLongestName)
         return false;
     std::size_t pos = 0;
     while (pos < pnr.size()) {
@@ -273,21 +383,33 @@ xml::Document LoadMessage(const std::string& path) {
     // or schema, in a document that is well-formed. pugixml never validates,
     // so such a message simply loads; every condition it does report is a
     // well-formedness error (or an unreadable file) and refuses the message.
-    if (!msg.loadFile(path))
-        throw prescriptionFileDamaged(msg.parseReason());
+    if (!msg.loadFile(path)) {
+        AppError damaged = prescriptionFileDamaged(msg.parseReason());
+        // A message that could not be read at all may well be read later.
+        const std::int32_t code = msg.parseErrorCode();
+        const bool machine =
+            code == xml::parse::kFileNotFound || code == xml::parse::kIoError || code == xml::parse::kOutOfMemory;
+        throw AppError(damaged.number(), damaged.description(), machine);
+    }
     return msg;
 }
 
-xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
+namespace {
+
+// The product list; `regNrGiven` (when asked for) notes for each item
+// whether its RegNr was given or made from the clock.
+xml::Document buildProducts(const xml::Document& xmlDoc, const Clock& clock, std::vector<char>* regNrGiven) {
     const MessagePaths& at = paths();
     MessageWide wide(xmlDoc);
     xml::Document list = newProductList();
     xml::Node root = list.root();
-    for (const xml::Node& item : at.items.all(xmlDoc)) {
+    for (const Found& item : at.items.all(xmlDoc)) {
         xml::Node p = root.appendElement("Product");
         p.appendElement("ID", wide.setId() + "_" + at.itemId.text(item));
         p.appendElement("Vnr", at.vnr.text(item));
         std::string regNr = at.regNr.text(item);
+        if (regNrGiven)
+            regNrGiven->push_back(!regNr.empty());
         if (regNr.empty())
             regNr = dateTimeDigits(clock.now());
         p.appendElement("RegNr", regNr);
@@ -300,8 +422,8 @@ xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
         p.appendElement("CareCoverageType", at.careCoverage.text(item));
         p.appendElement("NumberOfPackages", at.packages.text(item));
         p.appendElement("PackageSize", at.packageSize.text(item));
-        xml::Node dosage = at.dosage.first(item.raw());
-        p.appendElement("UnstructuredDosageAdmin", dosage ? dosage.text() : std::string());
+        Found dosage = at.dosage.first(item);
+        p.appendElement("UnstructuredDosageAdmin", dosage.node ? dosage.text() : std::string());
         const std::string repeat = at.repeat.text(item);
         p.appendElement("DispensingRepeatNumber", repeat);
         if (toNumber(repeat) > 1) {
@@ -311,6 +433,12 @@ xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
         appendEntryTail(p, wide);
     }
     return list;
+}
+
+}  // namespace
+
+xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
+    return buildProducts(xmlDoc, clock, nullptr);
 }
 
 xml::Document& InsertProductNode(xml::Document& patDoc, xml::Node product) {
@@ -348,14 +476,15 @@ std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath) {
     patient::ImportPatientField(patDoc, "PostalCode").setText(at.postalCode.text(msg));
     patient::ImportPatientField(patDoc, "City").setText(at.city.text(msg));
 
-    xml::Document products = BuildNefXML(msg, ctx.clock);
+    std::vector<char> regNrGiven;
+    xml::Document products = buildProducts(msg, ctx.clock, &regNrGiven);
     ImportMerge merge(patDoc);
-    for (const xml::Node& product : products.selectAll("//Product")) {
+    std::size_t item = 0;
+    for (const xml::Node& product : products.root().children()) {
         // A message whose deletion failed is met again at the next scan: its
         // items are in the file already and must not be merged twice.
-        if (merge.known(childOf(product, "ID").text()))
-            continue;
-        merge.merge(product);
+        if (!merge.known(product, regNrGiven[item++]))
+            merge.merge(product);
     }
 
     patient::SavePatientFile(patDoc, patientPath);
@@ -367,7 +496,7 @@ xml::Document BuildVnrXML(const xml::Document& xmlDoc) {
     MessageWide wide(xmlDoc);
     xml::Document request = newProductList();
     xml::Node root = request.root();
-    for (const xml::Node& item : at.items.all(xmlDoc)) {
+    for (const Found& item : at.items.all(xmlDoc)) {
         xml::Node p = root.appendElement("Product");
         p.appendElement("ID", wide.setId() + "_" + at.itemId.text(item));
         p.appendElement("Vnr", at.vnr.text(item));

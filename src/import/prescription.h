@@ -13,11 +13,15 @@ namespace vistrel::import {
 // returns the personal identity number as the message gives it. The patient
 // file is loaded (or made new), its six patient fields overwritten, every
 // item merged into the medication list and the file written once at the
-// end; nothing is written when anything fails. An item whose ID already
-// stands in the patient file is not merged again, so a message met a second
-// time adds nothing. A number that cannot name a file in the data folder
-// (see IsSafePnr) writes nothing and comes back empty, so the scan sets the
-// message aside. Every error reaches the caller.
+// end; nothing is written when anything fails. An item that the patient
+// file already holds as the same prescription (its ID, article number,
+// prescription time, and RegNr when the message gives one, compared as the
+// file holds texts) is not merged again, so a message met a second time
+// adds nothing. A number that cannot name a file in the data folder (see
+// IsSafePnr) writes nothing and comes back empty, so the scan sets the
+// message aside. Every error reaches the caller; those of the file system
+// are system faults (AppError::systemFault), the others are the message's
+// or its patient file's.
 std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath);
 
 // The product list of a message: root VnrCheck, one Product per prescribed
@@ -42,7 +46,8 @@ xml::Document BuildVnrXML(const xml::Document& xmlDoc);
 xml::Document CheckVnr(AppContext& ctx, const xml::Document& xmlDoc);
 
 // Whether a personal identity number may become a patient file's name: not
-// ".", "..", and without a folder separator or a control character.
+// ".", "..", without a folder separator or a control character, and short
+// enough for <pnr>.xml to fit in a file name.
 bool IsSafePnr(std::string_view pnr);
 
 // Loads a message file. Raises errPrescriptionFile when it does not parse

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "import/prescription.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace vistrel::import {
 
@@ -25,6 +26,21 @@ std::string SetAsideName(const AppContext& ctx, const std::string& fileName) {
     return ctx.errorFolder() + stamp + "_" + fileName;
 }
 
+namespace {
+
+// A large message takes hundreds of megabytes for a moment, which the
+// allocator keeps for the next load; they go back to the system when the
+// scan is over, however it ends.
+struct ReleaseMemoryAtEnd {
+    bool used = false;
+    ~ReleaseMemoryAtEnd() {
+        if (used)
+            releaseFreedMemory();
+    }
+};
+
+}  // namespace
+
 bool ReadFolder(AppContext& ctx) {
     bool imported = false;
     if (!files::folderExists(ctx.inFolder()))
@@ -32,20 +48,27 @@ bool ReadFolder(AppContext& ctx) {
     if (!files::folderExists(ctx.errorFolder()))
         files::createFolder(ctx.errorFolder());
 
+    ReleaseMemoryAtEnd memory;
     for (const files::FileEntry& file : files::listFiles(ctx.inFolder())) {
         if (!IsMessageFileName(file.name))
             continue;
+        memory.used = true;
         std::string pnr;
         try {
             pnr = ReadPrescriptionFile(ctx, file.path);
-        } catch (...) {
-            // Left in place, the message would end the program at every
-            // later scan. The patient file is untouched, since the import
-            // writes last. The import's error is the one to report, also
-            // when the move fails.
-            try {
-                files::moveFile(file.path, SetAsideName(ctx, file.name));
-            } catch (...) {
+        } catch (const AppError& e) {
+            // A message at fault, or one whose patient file is damaged,
+            // fails the same way at every later scan: waiting mends
+            // neither, so it is set aside (the patient file is untouched,
+            // since the import writes last). When the machine failed (a
+            // full disk, a read-only or missing data folder) the message is
+            // not to blame: it stays, and the next start takes it in. The
+            // import's error is the one to report, also when the move fails.
+            if (!e.systemFault()) {
+                try {
+                    files::moveFile(file.path, SetAsideName(ctx, file.name));
+                } catch (...) {
+                }
             }
             throw;
         }

@@ -10,8 +10,11 @@ namespace vistrel::import {
 // One scan of the incoming folder: imports every message file, deletes the
 // imported ones and sets aside those without a personal identity number.
 // True when at least one message was imported and deleted. Every error
-// reaches the caller; a message whose import failed is set aside first, so
-// it cannot stop the program again at every later scan.
+// reaches the caller. A message whose import failed through its own fault
+// or its patient file's is set aside first, so it cannot stop the program
+// again at every later scan; one whose import failed through a fault of the
+// machine (AppError::systemFault) stays for the next start. Freed memory is
+// handed back to the system at the end.
 bool ReadFolder(AppContext& ctx);
 
 // A message file's name ends in "xml", in any case, with or without a dot.

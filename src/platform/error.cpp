@@ -19,11 +19,23 @@ std::string platformDescription(std::int32_t number) {
     }
 }
 
-void raisePlatform(std::int32_t number, const std::string& detail) {
+namespace {
+
+std::string describe(std::int32_t number, const std::string& detail) {
     std::string text = platformDescription(number);
     if (!detail.empty())
         text += ": " + detail;
-    throw AppError(number, text);
+    return text;
+}
+
+}  // namespace
+
+void raisePlatform(std::int32_t number, const std::string& detail) {
+    throw AppError(number, describe(number, detail));
+}
+
+void raiseSystem(std::int32_t number, const std::string& detail) {
+    throw AppError(number, describe(number, detail), true);
 }
 
 }  // namespace vistrel

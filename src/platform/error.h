@@ -11,16 +11,21 @@ namespace vistrel {
 // numbers (0x8004020x) print in signed decimal like the messages expect.
 class AppError : public std::exception {
 public:
-    AppError(std::int32_t number, std::string description)
-        : number_(number), description_(std::move(description)) {}
+    AppError(std::int32_t number, std::string description, bool systemFault = false)
+        : number_(number), description_(std::move(description)), systemFault_(systemFault) {}
 
     std::int32_t number() const noexcept { return number_; }
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
+    // The machine failed (the file system, memory), not the document being
+    // read or written: the same work may succeed once the cause is mended.
+    bool systemFault() const noexcept { return systemFault_; }
+
 private:
     std::int32_t number_;
     std::string description_;
+    bool systemFault_;
 };
 
 // Platform error numbers the program raises or tests.
@@ -46,5 +51,7 @@ std::string platformDescription(std::int32_t number);
 // Raises a platform error with its standard description, or with `detail`
 // appended when it helps the reader (a path, a reason from the system).
 [[noreturn]] void raisePlatform(std::int32_t number, const std::string& detail = {});
+// The same for a failure of the machine (see AppError::systemFault).
+[[noreturn]] void raiseSystem(std::int32_t number, const std::string& detail = {});
 
 }  // namespace vistrel

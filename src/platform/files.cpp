@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,12 +32,12 @@ std::string nameOf(const std::string& path) {
 [[noreturn]] void raiseErrno(int e, const std::string& path) {
     std::string detail = path + " (" + std::strerror(e) + ")";
     switch (e) {
-    case ENOENT: raisePlatform(err::kFileNotFound, detail);
-    case EEXIST: raisePlatform(err::kFileExists, detail);
+    case ENOENT: raiseSystem(err::kFileNotFound, detail);
+    case EEXIST: raiseSystem(err::kFileExists, detail);
     case EACCES:
     case EPERM:
-    case EROFS: raisePlatform(err::kPermissionDenied, detail);
-    default: raisePlatform(err::kPathFileAccess, detail);
+    case EROFS: raiseSystem(err::kPermissionDenied, detail);
+    default: raiseSystem(err::kPathFileAccess, detail);
     }
 }
 
@@ -49,7 +50,7 @@ bool statIs(const std::string& path, mode_t kind) {
 
 std::string readAllBytes(const std::string& path) {
     if (statIs(path, S_IFDIR))
-        raisePlatform(err::kPathFileAccess, path);
+        raiseSystem(err::kPathFileAccess, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseErrno(errno, path);
@@ -75,6 +76,53 @@ std::string readAllBytes(const std::string& path) {
     return out;
 }
 
+std::string temporaryName(const std::string& name) {
+    const std::string stem = name.size() > 2 ? name.substr(0, name.size() - 2) : name;
+    return "." + stem + "~";
+}
+
+namespace {
+
+// Opens the save's temporary file, emptied and held under an exclusive
+// lock. The name is fixed per target: a file a killed save left has no lock
+// and is simply taken over. A second program saving the same file waits;
+// when it gets the lock, the file may have been renamed into place or
+// removed meanwhile, so it starts again on whatever the name holds now.
+int openTemporary(const std::string& tmp) {
+    for (;;) {
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return -1;
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        // A file system without locks still gets the save, as one program
+        // saving alone needs none.
+        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL))
+            locked = 0;
+        struct stat held {}, named {};
+        if (locked != 0 || ::fstat(fd, &held) != 0) {
+            int e = errno;
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
+        if (::lstat(tmp.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            if (::ftruncate(fd, 0) == 0)
+                return fd;
+            int e = errno;
+            ::unlink(tmp.c_str());
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 void writeAllBytes(const std::string& target, const std::string& bytes) {
     // A link is written through, so the file it names gets the content and
     // the link stays a link.
@@ -89,23 +137,25 @@ void writeAllBytes(const std::string& target, const std::string& bytes) {
     }
     const std::string folder = parentOf(path);
     if (!statIs(folder, S_IFDIR))
-        raisePlatform(err::kPathNotFound, folder);
+        raiseSystem(err::kPathNotFound, folder);
     if (statIs(path, S_IFDIR))
-        raisePlatform(err::kPathFileAccess, path);
+        raiseSystem(err::kPathFileAccess, path);
     // Replacing through a rename needs only the folder's permission; a file
     // marked read-only must still refuse to be written.
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        raisePlatform(err::kPermissionDenied, path);
+        raiseSystem(err::kPermissionDenied, path);
 
-    std::string tmpl = join(folder, "." + nameOf(path) + ".tmp-XXXXXX");
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    const std::string tmp = join(folder, temporaryName(nameOf(path)));
+    int fd = openTemporary(tmp);
     if (fd < 0)
         raiseErrno(errno, path);
 
+    // The lock goes with the descriptor: the temporary file is removed, or
+    // renamed into place, before it is closed.
     auto fail = [&](int e) {
+        ::unlink(tmp.c_str());
         ::close(fd);
-        ::unlink(tmpl.c_str());
         raiseErrno(e, path);
     };
 
@@ -132,16 +182,9 @@ void writeAllBytes(const std::string& target, const std::string& bytes) {
     }
     if (::fsync(fd) != 0)
         fail(errno);
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        raiseErrno(e, path);
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        raiseErrno(e, path);
-    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        fail(errno);
+    ::close(fd);
     // Make the rename itself durable.
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -165,14 +208,14 @@ void createFolder(const std::string& path) {
     if (::mkdir(p.c_str(), 0755) != 0) {
         int e = errno;
         if (e == ENOENT)
-            raisePlatform(err::kPathNotFound, p);
+            raiseSystem(err::kPathNotFound, p);
         raiseErrno(e, p);
     }
 }
 
 FileEntry getFile(const std::string& path) {
     if (!fileExists(path))
-        raisePlatform(err::kFileNotFound, path);
+        raiseSystem(err::kFileNotFound, path);
     return {nameOf(path), path};
 }
 
@@ -180,7 +223,7 @@ std::vector<FileEntry> listFiles(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR)
-            raisePlatform(err::kPathNotFound, folder);
+            raiseSystem(err::kPathNotFound, folder);
         raiseErrno(errno, folder);
     }
     std::vector<FileEntry> out;
@@ -198,9 +241,9 @@ std::vector<FileEntry> listFiles(const std::string& folder) {
 
 void moveFile(const std::string& from, const std::string& to) {
     if (!fileExists(from))
-        raisePlatform(err::kFileNotFound, from);
+        raiseSystem(err::kFileNotFound, from);
     if (fileExists(to) || folderExists(to))
-        raisePlatform(err::kFileExists, to);
+        raiseSystem(err::kFileExists, to);
     // link + unlink refuses an existing target even if one appears meanwhile.
     if (::link(from.c_str(), to.c_str()) != 0) {
         int e = errno;
@@ -220,9 +263,9 @@ void moveFile(const std::string& from, const std::string& to) {
 void deleteFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG)
-        raisePlatform(err::kFileNotFound, path);
+        raiseSystem(err::kFileNotFound, path);
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        raisePlatform(err::kPermissionDenied, path);
+        raiseSystem(err::kPermissionDenied, path);
     if (::unlink(path.c_str()) != 0)
         raiseErrno(errno, path);
 }

@@ -14,6 +14,8 @@ struct FileEntry {
     std::string path;  // its full path
 };
 
+// Every error these operations raise is a system fault (AppError::systemFault).
+
 // Whole-file single-byte text: bytes in, bytes out, nothing converted.
 // Raises 53 when the file is missing, 75 when it cannot be read.
 std::string readAllBytes(const std::string& path);
@@ -22,10 +24,18 @@ std::string readAllBytes(const std::string& path);
 // either the old content or the new one, never a part: the bytes go to a
 // temporary file in the same folder, are flushed to disk, and the temporary
 // file is renamed over the target. A failure leaves the old file as it was
-// and removes the temporary file. Raises 76 when the folder is missing and
+// and removes the temporary file; what a killed save left is taken over by
+// the next save of the same file. Raises 76 when the folder is missing and
 // 70 when the file is read-only (no write permission bit); a link is
-// written through to the file it names.
+// written through to the file it names. Every error is a system fault.
 void writeAllBytes(const std::string& path, const std::string& bytes);
+
+// The name of the temporary file that a save of the file `name` uses, in
+// the same folder: always the same for one name, hidden, ending in '~'
+// (never in "xml", so no listing of documents takes it for one), and no
+// longer than `name` once that has three characters, so it fits wherever
+// the file fits.
+std::string temporaryName(const std::string& name);
 
 bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);

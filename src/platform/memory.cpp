@@ -9,4 +9,12 @@ void tuneAllocator() {
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
+void releaseFreedMemory() {
+    // Handing pages back costs a page fault for each when they are used
+    // again, so only an excess is handed back. The top of the heap, where
+    // the large buffers of a load lie, is kept up to the amount given.
+    if (mallinfo2().fordblks > kFreedMemoryKept)
+        malloc_trim(kFreedMemoryKept);
+}
+
 }  // namespace vistrel

@@ -1,5 +1,6 @@
 #include "platform/xml.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml_check.h"
+#include "platform/xml_encoding.h"
 
 namespace vistrel::xml {
 
@@ -83,92 +85,55 @@ std::vector<Node> selectAllIn(const Ctx& ctx, std::string_view xpath, const Vars
     }
 }
 
-enum class Declared { Utf8, Latin1, Windows1252, Wide };
-
-std::string lowered(std::string text) {
-    for (auto& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The encoding a declaration names, in lower case; empty when none.
-std::string declaredName(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
-    if (bytes.substr(0, 5) != "<?xml")
-        return {};
-    std::string_view decl = bytes.substr(0, bytes.find("?>"));
-    std::size_t at = decl.find("encoding");
-    if (at == std::string_view::npos)
-        return {};
-    std::size_t open = decl.find_first_of("\"'", at);
-    if (open == std::string_view::npos)
-        return {};
-    std::size_t close = decl.find(decl[open], open + 1);
-    if (close == std::string_view::npos)
-        return {};
-    return lowered(std::string(decl.substr(open + 1, close - open - 1)));
-}
-
-bool isLatin1Name(const std::string& name) {
-    return name == "iso-8859-1" || name == "iso_8859-1" || name == "iso8859-1" || name == "latin1" ||
-           name == "latin-1" || name == "l1";
-}
-
-bool isWindows1252Name(const std::string& name) {
-    return name == "windows-1252" || name == "cp1252";
-}
-
-// How the bytes of a document are to be read: UTF-16/32 (a byte-order mark
-// or zero bytes up front) is pugixml's to detect; the single-byte code pages
-// it does not know are converted here; everything else is UTF-8, which
-// pugixml reads without checking it.
-Declared declaredEncoding(std::string_view bytes) {
-    if (bytes.size() >= 2) {
-        unsigned char b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
-        if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || b0 == 0 || b1 == 0)
-            return Declared::Wide;
-    }
-    const std::string name = declaredName(bytes);
-    if (isLatin1Name(name))
-        return Declared::Latin1;
-    if (isWindows1252Name(name))
-        return Declared::Windows1252;
-    return Declared::Utf8;
-}
-
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        if (nextCodePoint(bytes, pos) == 0xFFFFFFFFu)
-            return false;
-    }
-    return true;
-}
-
-// windows-1252 is ISO-8859-1 but for printable characters in 0x80-0x9F.
-std::string windows1252ToUtf8(std::string_view bytes) {
-    static const unsigned short high[32] = {
-        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+// The serialised document with its texts written so that a load gives them
+// back as they are: a carriage return would come back as a line feed, and a
+// text of blanks alone would be dropped (a document holds such texts only
+// where it wrote them with a reference). The texts are what stands between
+// the tags of pugixml's unformatted output.
+std::string textsKept(const std::string& xml) {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (unsigned char c : bytes) {
-        unsigned cp = (c >= 0x80 && c < 0xA0) ? high[c - 0x80] : c;
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out.reserve(xml.size());
+    std::size_t i = 0;
+    const std::size_t n = xml.size();
+    auto copyPast = [&](std::string_view end) {
+        std::size_t stop = xml.find(end, i);
+        stop = stop == std::string::npos ? n : stop + end.size();
+        out.append(xml, i, stop - i);
+        i = stop;
+    };
+    while (i < n) {
+        if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            copyPast("]]>");
+        } else if (xml.compare(i, 4, "<!--") == 0) {
+            copyPast("-->");
+        } else if (xml.compare(i, 2, "<?") == 0) {
+            copyPast("?>");
+        } else if (xml[i] == '<') {
+            // A tag; a quoted attribute value may hold a '>'.
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < n && (quote || xml[j] != '>'); ++j)
+                if (xml[j] == '"' || xml[j] == '\'')
+                    quote = quote == xml[j] ? 0 : (quote ? quote : xml[j]);
+            j = std::min(j + 1, n);
+            out.append(xml, i, j - i);
+            i = j;
         } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            std::size_t end = std::min(xml.find('<', i), n);
+            bool blank = true;
+            for (std::size_t k = i; k < end && blank; ++k)
+                blank = isBlank(xml[k]);
+            for (std::size_t k = i; k < end; ++k) {
+                if (xml[k] == '\r' || (blank && k == i))
+                    out += "&#" + std::to_string(static_cast<int>(xml[k])) + ";";
+                else
+                    out += xml[k];
+            }
+            i = end;
         }
     }
     return out;
@@ -344,8 +309,8 @@ bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view sour
         return false;
     }
     // What pugixml lets through although the text is not well-formed.
-    std::string problem = check == Check::Full ? check::lexicalProblem(source) : std::string();
-    if (problem.empty() && check != Check::None)
+    std::string problem = check == Check::Full ? check::lexicalProblem(source) : check::referenceProblem(source);
+    if (problem.empty() && check == Check::Full)
         problem = check::structuralProblem(*doc_);
     if (!problem.empty()) {
         errorCode_ = parse::kNotWellFormed;
@@ -380,40 +345,24 @@ bool Document::loadXml(std::string_view utf8Text) {
 
 bool Document::loadBytes(std::string_view bytes) {
     doc_->reset();
-    switch (declaredEncoding(bytes)) {
-    case Declared::Windows1252: {
-        std::string utf8 = windows1252ToUtf8(bytes);
-        auto r = doc_->load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
-        return finishLoad(r, utf8, Check::Full);
+    // Every encoding is turned into UTF-8 first, so every document gets the
+    // same checks whatever it was written in.
+    encoding::Decoded decoded = encoding::toUtf8(bytes);
+    if (decoded.code != parse::kOk) {
+        errorCode_ = decoded.code;
+        errorReason_ = decoded.reason;
+        return false;
     }
-    case Declared::Latin1: {
-        auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_latin1);
-        return finishLoad(r, bytes, Check::Full);
-    }
-    case Declared::Utf8: {
-        // pugixml takes malformed UTF-8 as it stands; a parser must refuse it.
-        if (!isValidUtf8(bytes)) {
-            errorCode_ = parse::kBadCharacter;
-            errorReason_ = "Ogiltigt tecken för dokumentets teckenkodning.";
-            return false;
-        }
-        auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8);
-        return finishLoad(r, bytes, Check::Full);
-    }
-    case Declared::Wide:
-        break;
-    }
-    auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
-    return finishLoad(r, bytes, Check::TreeOnly);
+    return loadXml(decoded.text);
 }
 
 bool Document::loadLatin1(std::string_view bytes) {
     doc_->reset();
     auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_latin1);
     // Only the program's own serialisation comes this way (patient files):
-    // the checks for what pugixml lets through would cost a third of every
-    // load and find nothing.
-    return finishLoad(r, bytes, Check::None);
+    // the full checks for what pugixml lets through would cost a third of
+    // every load and find nothing.
+    return finishLoad(r, bytes, Check::References);
 }
 
 void Document::appendDeclaration() {
@@ -454,18 +403,7 @@ std::string Document::xml() const {
 }
 
 std::string Document::encodedXml() const {
-    std::string encoding;
-    for (pugi::xml_node c = doc_->first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_declaration)
-            encoding = lowered(c.attribute("encoding").value());
-    std::string text = xml();
-    if (isLatin1Name(encoding))
-        return utf8ToLatin1WithReferences(text, [](unsigned) { return true; });
-    // Bytes from 0xA0 up mean the same in windows-1252; the rest goes as
-    // references, which every encoding reads alike.
-    if (isWindows1252Name(encoding))
-        return utf8ToLatin1WithReferences(text, [](unsigned c) { return c >= 0xA0; });
-    return text;
+    return encoding::fromUtf8(textsKept(xml()));
 }
 
 void Document::save(const std::string& path) const {

@@ -21,11 +21,14 @@ namespace parse {
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kFileNotFound = 1;
 constexpr std::int32_t kIoError = 2;
+constexpr std::int32_t kOutOfMemory = 3;
 constexpr std::int32_t kNoDocumentElement = 16;
 constexpr std::int32_t kMoreThanOneRoot = 101;
 constexpr std::int32_t kTextAtTopLevel = 102;
 constexpr std::int32_t kBadCharacter = 103;
 constexpr std::int32_t kNotWellFormed = 104;
+constexpr std::int32_t kUnknownEncoding = 105;  // an encoding the system cannot read
+constexpr std::int32_t kWrongEncoding = 106;    // the bytes are not in the encoding declared
 }  // namespace parse
 
 // A handle on an element (or nothing). Handles stay valid while their
@@ -88,12 +91,15 @@ public:
     // parseReason(). A file that is missing or unreadable is a parse error.
     bool loadFile(const std::string& path);
     bool loadXml(std::string_view utf8Text);
-    // Bytes whose encoding is told by a byte-order mark or the declaration,
-    // UTF-8 otherwise (an HTTP body, a file's content).
+    // Bytes whose encoding is told by a byte-order mark, the first bytes or
+    // the declaration, UTF-8 otherwise (an HTTP body, a file's content):
+    // every encoding the system's converter knows.
     bool loadBytes(std::string_view bytes);
     // Bytes in the single-byte code page, whatever the declaration says:
-    // the program's own serialisation, which needs none of the checks for
-    // what pugixml lets through.
+    // the program's own serialisation, which needs few of the checks for
+    // what pugixml lets through: only its character references are checked,
+    // since pugixml turns one past the last character into bytes that no
+    // save can write.
     bool loadLatin1(std::string_view bytes);
 
     std::int32_t parseErrorCode() const { return errorCode_; }
@@ -114,9 +120,10 @@ public:
 
     // Serialised text, declaration included, without formatting.
     std::string xml() const;
-    // Serialised and encoded as the declaration says: ISO-8859-1 with
-    // numeric references for what it cannot hold, UTF-8 otherwise. What
-    // goes into a file or onto the wire.
+    // Serialised and encoded as the declaration says (UTF-8 when it names
+    // no encoding), with numeric references for what the encoding cannot
+    // hold: what goes into a file or onto the wire, read back by loadBytes
+    // as the same document.
     std::string encodedXml() const;
     // encodedXml(), written safely over the file.
     void save(const std::string& path) const;
@@ -125,7 +132,7 @@ public:
     const pugi::xml_document& raw() const { return *doc_; }
 
 private:
-    enum class Check { Full, TreeOnly, None };
+    enum class Check { Full, References };
     bool finishLoad(const pugi::xml_parse_result& r, std::string_view source, Check check);
 
     std::unique_ptr<pugi::xml_document> doc_;

@@ -1,8 +1,13 @@
 #include "platform/xml_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/xml_encoding.h"
 
 namespace vistrel::xml::check {
 
@@ -13,9 +18,15 @@ bool allowedChar(unsigned long c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Any character a text in memory can hold and a save can write again: not
+// NUL, not a surrogate, not past U+10FFFF.
+bool storableChar(unsigned long c) {
+    return c != 0 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
 // Checks the reference starting at text[i] == '&'; returns its length, or 0
-// when it is not a valid reference.
-std::size_t referenceLength(std::string_view text, std::size_t i) {
+// when it is not a valid reference to a character that `allowed` accepts.
+std::size_t referenceLength(std::string_view text, std::size_t i, bool (*allowed)(unsigned long) = allowedChar) {
     std::size_t semi = text.find(';', i + 1);
     if (semi == std::string_view::npos || semi - i > 12)
         return 0;
@@ -39,7 +50,7 @@ std::size_t referenceLength(std::string_view text, std::size_t i) {
         if (code > 0x10FFFF)
             return 0;
     }
-    return allowedChar(code) ? semi - i + 1 : 0;
+    return allowed(code) ? semi - i + 1 : 0;
 }
 
 // Skips from `i` past the first `end`; npos when it never comes.
@@ -48,33 +59,98 @@ std::size_t skipPast(std::string_view text, std::size_t i, std::string_view end)
     return at == std::string_view::npos ? at : at + end.size();
 }
 
-// Skips a document type declaration, internal subset and quoted texts included.
-std::size_t skipDoctype(std::string_view text, std::size_t i) {
-    int depth = 0;
+constexpr std::size_t kMalformed = std::string_view::npos - 1;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Skips from `i` to the '>' that ends a declaration, past quoted literals;
+// npos when it never comes.
+std::size_t skipDeclaration(std::string_view text, std::size_t i) {
     char quote = 0;
     for (; i < text.size(); ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (quote) {
-            if (c == quote) quote = 0;
+            if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '[') {
-            ++depth;
-        } else if (c == ']') {
-            --depth;
-        } else if (c == '>' && depth <= 0) {
+        } else if (c == '>') {
             return i + 1;
         }
     }
     return std::string_view::npos;
 }
 
+// Skips a document type declaration from `i` (just after "<!"): name and
+// external identifier, then an internal subset of declarations, comments,
+// instructions and parameter-entity references. Read by the grammar, so it
+// ends where the parser's does; kMalformed when it is not one, npos when it
+// never ends.
+std::size_t skipDoctype(std::string_view text, std::size_t i) {
+    if (text.substr(i, 7) != "DOCTYPE")
+        return kMalformed;
+    // Up to the internal subset or the end, past quoted identifiers.
+    char quote = 0;
+    for (i += 7; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        } else if (c == '[') {
+            break;
+        } else if (c == '<') {
+            return kMalformed;
+        }
+    }
+    if (i >= text.size())
+        return std::string_view::npos;
+    ++i;
+    for (;;) {
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        if (i >= text.size())
+            return std::string_view::npos;
+        if (text[i] == ']')
+            break;
+        if (text.substr(i, 4) == "<!--")
+            i = skipPast(text, i + 4, "-->");
+        else if (text.substr(i, 2) == "<?")
+            i = skipPast(text, i + 2, "?>");
+        else if (text.substr(i, 2) == "<!")
+            i = skipDeclaration(text, i + 2);
+        else if (text[i] == '%')
+            i = skipPast(text, i + 1, ";");
+        else
+            return kMalformed;
+        if (i == std::string_view::npos)
+            return i;
+    }
+    ++i;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    if (i >= text.size())
+        return std::string_view::npos;
+    return text[i] == '>' ? i + 1 : kMalformed;
+}
+
 }  // namespace
 
 std::string lexicalProblem(std::string_view text) {
-    for (unsigned char c : text)
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
             return "Otillåtet tecken (kod " + std::to_string(c) + ").";
+        // U+FFFE and U+FFFF are no characters either.
+        if (c == 0xEF && text.substr(k + 1, 1) == "\xBF" && k + 2 < text.size() &&
+            (static_cast<unsigned char>(text[k + 2]) & 0xFE) == 0xBE)
+            return "Otillåtet tecken vid position " + std::to_string(k) + ".";
+    }
 
     const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     std::size_t i = start;
@@ -102,14 +178,25 @@ std::string lexicalProblem(std::string_view text) {
             // The declaration belongs at the very start; no other
             // instruction may take its name.
             std::size_t end = text.find_first_of(" \t\r\n?", i + 2);
-            std::string target(text.substr(i + 2, end == std::string_view::npos ? 0 : end - i - 2));
-            for (auto& ch : target)
+            const std::string target(text.substr(i + 2, end == std::string_view::npos ? 0 : end - i - 2));
+            std::string lower = target;
+            for (auto& ch : lower)
                 ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (target == "xml" && i != start)
-                return "Deklarationen står inte först i dokumentet.";
+            if (lower == "xml") {
+                if (i != start)
+                    return "Deklarationen står inte först i dokumentet.";
+                if (target != "xml")
+                    return "Namnet \"" + target + "\" är reserverat.";
+                std::string problem;
+                encoding::readDeclaration(text.substr(i), problem);
+                if (!problem.empty())
+                    return problem;
+            }
             i = skipPast(text, i + 2, "?>");
         } else if (text.substr(i, 2) == "<!") {
             i = skipDoctype(text, i + 2);
+            if (i == kMalformed)
+                return "Felaktig dokumenttypsdeklaration.";
         } else {
             // A start or end tag: attribute values may hold references but no '<'.
             ++i;
@@ -141,50 +228,114 @@ std::string lexicalProblem(std::string_view text) {
     return {};
 }
 
-namespace {
-
-bool declared(pugi::xml_node element, std::string_view prefix) {
-    const std::string attr = "xmlns:" + std::string(prefix);
-    for (pugi::xml_node n = element; n && n.type() == pugi::node_element; n = n.parent())
-        if (n.attribute(attr.c_str()))
-            return true;
-    return false;
+std::string referenceProblem(std::string_view text) {
+    for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1))
+        if (text.substr(i, 2) == "&#" && referenceLength(text, i, storableChar) == 0)
+            return "Ogiltig teckenreferens vid position " + std::to_string(i) + ".";
+    return {};
 }
 
-std::string prefixProblem(pugi::xml_node element, const char* name) {
-    const char* colon = std::strchr(name, ':');
-    if (!colon)
+namespace {
+
+// The namespace prefixes declared by the open elements on the way down to
+// the current one: a prefix is looked up at once, whatever the depth.
+class PrefixScopes {
+public:
+    void enter(pugi::xml_node element) {
+        marks_.push_back(stack_.size());
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            if (std::strncmp(a.name(), "xmlns:", 6) == 0) {
+                std::string_view prefix(a.name() + 6);
+                ++count_[prefix];
+                stack_.push_back(prefix);
+            }
+        }
+    }
+    void leave() {
+        const std::size_t mark = marks_.back();
+        marks_.pop_back();
+        while (stack_.size() > mark) {
+            --count_[stack_.back()];
+            stack_.pop_back();
+        }
+    }
+    // A reason when `name` has a prefix that is not declared.
+    std::string problem(const char* name) const {
+        const char* colon = std::strchr(name, ':');
+        if (!colon)
+            return {};
+        std::string_view prefix(name, static_cast<std::size_t>(colon - name));
+        if (prefix == "xml" || prefix == "xmlns")
+            return {};
+        auto it = count_.find(prefix);
+        if (it != count_.end() && it->second > 0)
+            return {};
+        return "Namnrymdsprefixet \"" + std::string(prefix) + "\" är inte deklarerat.";
+    }
+
+private:
+    std::unordered_map<std::string_view, int> count_;
+    std::vector<std::string_view> stack_;
+    std::vector<std::size_t> marks_;
+};
+
+// The name of an attribute given twice, or an empty text.
+std::string repeatedAttribute(pugi::xml_node element) {
+    std::vector<std::string_view> names;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        names.emplace_back(a.name());
+    // Elements carry few attributes: comparing pairs costs less than
+    // sorting, but not for a crafted element with thousands.
+    if (names.size() <= 8) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                if (names[i] == names[j])
+                    return std::string(names[i]);
         return {};
-    std::string_view prefix(name, static_cast<std::size_t>(colon - name));
-    if (prefix == "xml" || prefix == "xmlns" || declared(element, prefix))
-        return {};
-    return "Namnrymdsprefixet \"" + std::string(prefix) + "\" är inte deklarerat.";
+    }
+    std::sort(names.begin(), names.end());
+    auto same = std::adjacent_find(names.begin(), names.end());
+    return same == names.end() ? std::string() : std::string(*same);
+}
+
+std::string elementProblem(pugi::xml_node n, const PrefixScopes& scopes) {
+    if (std::string p = scopes.problem(n.name()); !p.empty())
+        return p;
+    if (std::string twice = repeatedAttribute(n); !twice.empty())
+        return "Attributet \"" + twice + "\" förekommer två gånger.";
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (std::string p = scopes.problem(a.name()); !p.empty())
+            return p;
+    return {};
 }
 
 }  // namespace
 
 std::string structuralProblem(const pugi::xml_node& document) {
-    for (pugi::xml_node n = document.first_child(); n;) {
+    PrefixScopes scopes;
+    pugi::xml_node n = document.first_child();
+    while (n) {
         if (n.type() == pugi::node_element) {
-            if (std::string p = prefixProblem(n, n.name()); !p.empty())
+            scopes.enter(n);
+            if (std::string p = elementProblem(n, scopes); !p.empty())
                 return p;
-            // Elements carry few attributes: comparing pairs costs less than a set.
-            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-                for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-                    if (std::strcmp(a.name(), b.name()) == 0)
-                        return "Attributet \"" + std::string(a.name()) + "\" förekommer två gånger.";
-                if (std::string p = prefixProblem(n, a.name()); !p.empty())
-                    return p;
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
             }
         }
-        if (pugi::xml_node c = n.first_child()) {
-            n = c;
-            continue;
-        }
-        while (n && !n.next_sibling())
+        // Up to the next element to visit, leaving every finished one.
+        while (n) {
+            if (n.type() == pugi::node_element)
+                scopes.leave();
+            if (pugi::xml_node next = n.next_sibling()) {
+                n = next;
+                break;
+            }
             n = n.parent();
-        if (n)
-            n = n.next_sibling();
+            if (n == document)
+                n = pugi::xml_node();
+        }
     }
     return {};
 }

@@ -14,6 +14,12 @@ namespace vistrel::xml::check {
 // ISO-8859-1). Returns the reason, or an empty text when there is none.
 std::string lexicalProblem(std::string_view text);
 
+// Only the numeric character references: each must name a character that
+// a text can hold and a save can write (pugixml writes control characters
+// as references itself, so those count). Cheap enough for every load of a
+// large document, since it looks only where an '&' stands.
+std::string referenceProblem(std::string_view text);
+
 // The same for what the parsed tree shows: an attribute given twice, a
 // namespace prefix that is not declared.
 std::string structuralProblem(const pugi::xml_node& document);

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/module1.h"
@@ -93,6 +101,20 @@ TEST(PatientFile, TextThatDoesNotParseIsErrPatientFileAndTheFileStays) {
     EXPECT_EQ(test::readFile(path), before);
 }
 
+// A reference to what is no character would load as bytes that no save
+// can write: the file is damaged, and refused as such.
+TEST(PatientFile, AReferenceToNoCharacterIsADamagedFile) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    for (const char* reference : {"&#xD800;", "&#4294967337;", "&#1111111111111111119;", "&#0;", "&#x110000;"}) {
+        writePatient(path, std::string("<Patient><PatientData><GeneralInfo>") + reference +
+                               "</GeneralInfo></PatientData></Patient>");
+        EXPECT_EQ(test::errorOf([&] { pf::LoadPatientFile(path); }), errPatientFile) << reference;
+    }
+    writePatient(path, "<Patient><PatientData><GeneralInfo>&#8364;&#1;&#x10FFFF;</GeneralInfo></PatientData></Patient>");
+    EXPECT_EQ(pf::PatientField(pf::LoadPatientFile(path), "GeneralInfo").text(), "€\x01\xF4\x8F\xBF\xBF");
+}
+
 TEST(PatientFile, MissingFileIsTheFileSystemsError) {
     test::TempDir dir;
     try {
@@ -177,4 +199,82 @@ TEST(PatientFile, AStoredCharacterThatCannotBeUnscrambledIsInvalidArgument) {
     const std::string before = test::readFile(path);
     EXPECT_EQ(test::errorOf([&] { pf::LoadPatientFile(path); }), 5);
     EXPECT_EQ(test::readFile(path), before);
+}
+
+namespace {
+
+// A patient file of `entries` entries with realistic lengths.
+xml::Document largePatient(int entries, const std::string& familyName) {
+    xml::Document doc = pf::NewPatientXML();
+    pf::PatientField(doc, "FamilyName").setText(familyName);
+    xml::Node list = doc.root().appendElement("MedicalList");
+    for (int i = 0; i < entries; ++i) {
+        xml::Node p = list.appendElement("Product");
+        p.appendElement("ID", "SET" + std::to_string(i) + "_" + std::to_string(i));
+        p.appendElement("RegNr", std::to_string(5000 + i % 300));
+        p.appendElement("ProductName", "Alvedon filmdragerad tablett 500 mg");
+        p.appendElement("UnstructuredDosageAdmin", "1 tablett vid behov, högst 4 per dygn");
+        p.appendElement("Checked", "1");
+    }
+    return doc;
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// A program killed while it saves leaves the file with its old content or
+// its new one, whole; whatever the save had begun is gone after the next
+// save of that file, so nothing piles up however often it happens.
+TEST(PatientFile, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+    test::TempDir dir;
+    const std::string name = "19121212-1212.xml";
+    const std::string path = dir.file(name);
+    const xml::Document before = largePatient(10000, "Före"), after = largePatient(10000, "Efter");
+    pf::SavePatientFile(after, path);
+    const std::string newBytes = test::readFile(path);
+    const auto start = std::chrono::steady_clock::now();
+    pf::SavePatientFile(before, path);
+    const auto oneSave = std::chrono::steady_clock::now() - start;
+    const std::string oldBytes = test::readFile(path);
+
+    std::mt19937 random(4711);
+    const long saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(oneSave).count();
+    std::uniform_int_distribution<long> moment(saveMicros / 2, saveMicros * 4);
+    int leftBehind = 0;
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves one content after the other until it is killed.
+            for (int i = 0;; ++i)
+                pf::SavePatientFile(i % 2 == 0 ? after : before, path);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        const std::string now = test::readFile(path);
+        ASSERT_TRUE(now == oldBytes || now == newBytes) << "the file is neither the old nor the new one";
+        const std::vector<std::string> names = folderNames(dir.path());
+        ASSERT_LE(names.size(), 2u);
+        for (const std::string& n : names) {
+            if (n == name)
+                continue;
+            ++leftBehind;
+            EXPECT_EQ(n, files::temporaryName(name));
+        }
+        pf::SavePatientFile(before, path);
+        EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{name});
+        EXPECT_EQ(test::readFile(path), oldBytes);
+    }
+    // Not asserted, since it depends on timing: how many kills met a save.
+    std::cout << "kills that left a temporary file: " << leftBehind << " of 25\n";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "core/errors.h"
 #include "core/heartbeat.h"
 #include "import/read_folder.h"
@@ -79,4 +81,18 @@ TEST(HeartbeatImport, FailingMessageIsReportedAfterItWasSetAside) {
     EXPECT_TRUE(setAsideWhenShown);
     EXPECT_EQ(p.end.count, 1);
     EXPECT_TRUE(p.window.reloads.empty());
+}
+
+// A fault of the machine is reported and ends the program as any error
+// does, but the message waits in the incoming folder for the next start.
+TEST(HeartbeatImport, MessageWaitsWhenTheMachineFailed) {
+    Program p;
+    p.putMessage("m.xml", fixture("three_items.xml"));
+    ::rmdir(p.ctx.login.gDataPath.c_str());
+    p.tenTicks();
+    ASSERT_EQ(p.boxes.shown.size(), 1u);
+    EXPECT_EQ(p.boxes.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(p.end.count, 1);
+    EXPECT_TRUE(files::fileExists(p.in("m.xml")));
+    EXPECT_TRUE(files::listFiles(p.ctx.errorFolder()).empty());
 }

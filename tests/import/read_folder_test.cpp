@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <functional>
+#include <memory>
 
 #include "core/errors.h"
+#include "fsize_limit.h"
+#include "platform/memory.h"
 #include "import/prescription.h"
 #include "import/read_folder.h"
 #include "import_support.h"
@@ -146,8 +153,11 @@ TEST(ReadFolder, ReadOnlyMessageIsImportedOnceAcrossScans) {
 // the same message are merged.
 TEST(ReadFolder, ItemAlreadyInTheFileIsNotMergedAgain) {
     ImportApp app;
-    writePatientXml(app.data(kPnr + ".xml"),
-                    patientXml(kPnr, productXml("PS-4711_b", "12150", "1", "min anteckning", "1")));
+    // The very prescription the message's item b is: same ID, article
+    // number, prescription time and RegNr.
+    std::string b = productXml("PS-4711_b", "12150", "1", "min anteckning", "1");
+    b = withText(withText(b, "Vnr", "190462"), "PrescribedTimestamp", "2024-03-05T09:12:45");
+    writePatientXml(app.data(kPnr + ".xml"), patientXml(kPnr, b));
     app.putMessage("m.xml", fixture("three_items.xml"));
     EXPECT_TRUE(ReadFolder(app.ctx));
     xml::Document doc = app.patient(kPnr);
@@ -226,4 +236,225 @@ TEST(ReadFolder, SafeNumbers) {
         EXPECT_TRUE(import::IsSafePnr(pnr)) << pnr;
     EXPECT_FALSE(import::IsSafePnr(std::string("19\0 12", 6)));
     EXPECT_FALSE(import::IsSafePnr("\xff"));  // not a character at all
+}
+
+// A failure of the machine is not the message's fault: the message stays in
+// the incoming folder, nothing is written, and once the cause is mended the
+// next scan takes it in. Nothing is lost.
+TEST(ReadFolder, MessageWaitsInTheIncomingFolderWhenTheMachineFailed) {
+    struct Case {
+        const char* what;
+        std::function<void(ImportApp&)> fail, mend;
+        int number;
+    };
+    std::unique_ptr<FileSizeLimit> fullDisk;
+    const Case cases[] = {
+        {"data folder missing", [](ImportApp& a) { ::rmdir(a.ctx.login.gDataPath.c_str()); },
+         [](ImportApp& a) { files::createFolder(a.ctx.login.gDataPath); }, err::kPathNotFound},
+        {"disk full", [&](ImportApp&) { fullDisk = std::make_unique<FileSizeLimit>(64); },
+         [&](ImportApp&) { fullDisk.reset(); }, err::kPathFileAccess},
+        {"patient file's name taken by a folder", [](ImportApp& a) { files::createFolder(a.data(kPnr + ".xml")); },
+         [](ImportApp& a) { ::rmdir(a.data(kPnr + ".xml").c_str()); }, err::kPathFileAccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportApp app;
+        app.putMessage("m.xml", fixture("three_items.xml"));
+        c.fail(app);
+        try {
+            ReadFolder(app.ctx);
+            ADD_FAILURE() << "the scan did not fail";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.systemFault());
+        }
+        c.mend(app);
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+        EXPECT_EQ(app.dataFiles(), std::vector<std::string>{});
+
+        EXPECT_TRUE(ReadFolder(app.ctx));
+        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
+    }
+}
+
+// A message at fault, or one whose patient file is damaged, would fail the
+// same way at every start: it is set aside, and the patient file stays as
+// it was, byte for byte.
+TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
+    const std::string three = fixture("three_items.xml");
+    const std::string goodFile = patientXml(kPnr, productXml("x", "8044"));
+    struct Case {
+        const char* what;
+        std::string message;
+        std::string patientFile;  // plain XML, scrambled when written; empty: none
+        bool scrambled;
+        int number;
+    } cases[] = {
+        {"message does not parse", fixture("broken_mismatch.xml"), goodFile, true, errPrescriptionFile},
+        {"message lacks an element", without(three, "Pnmn", 1), goodFile, true, err::kObjectNotSet},
+        {"number of dispensings not a number", withText(three, "DispensingRepeatNumber", "x"), goodFile, true,
+         err::kTypeMismatch},
+        {"patient file does not parse", three, "<Patient><PatientData></Patient>", true, errPatientFile},
+        {"patient file cannot be unscrambled", three, std::string("\x01\x02", 2), false, err::kInvalidArgument},
+        {"patient file entry without a flag", three, patientXml(kPnr, productXml("x", "8044", "")), true,
+         err::kTypeMismatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportApp app;
+        const std::string path = app.data(kPnr + ".xml");
+        if (c.scrambled)
+            writePatientXml(path, c.patientFile);
+        else
+            writeFile(path, c.patientFile);
+        const std::string before = readFile(path);
+        app.putMessage("m.xml", c.message);
+        EXPECT_EQ(failingScan(app), c.number);
+        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "m.xml"});
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_EQ(app.dataFiles(), std::vector<std::string>{kPnr + ".xml"});
+    }
+}
+
+// The ID the file holds has no TAB and LF for every line end; a message
+// delivered again is recognised whatever its texts hold.
+TEST(ReadFolder, MessageDeliveredAgainAddsNothingWhateverItsTextsHold) {
+    const std::string three = fixture("three_items.xml");
+    const std::pair<const char*, std::string> cases[] = {
+        {"TAB in the set id", withText(three, "PrescriptionSetId", "PS&#9;4711")},
+        {"CR in an item id", withText(three, "PrescriptionItemId", "a&#13;", 1)},
+        {"CR LF in an item id", withText(three, "PrescriptionItemId", "a&#13;&#10;b", 2)},
+        {"TAB in a RegNr, CR in the time",
+         withText(withText(three, "RegNr", "80&#9;44"), "IssueDateAndTimeOfMessage", "2024-03-05&#13;09:12")},
+        {"TAB and CR in an article number", withText(three, "ProductId", "&#9;0149&#13;28")},
+    };
+    for (const auto& [what, message] : cases) {
+        SCOPED_TRACE(what);
+        ImportApp app;
+        const std::string path = app.putMessage("m.xml", message);
+        EXPECT_EQ(import::ReadPrescriptionFile(app.ctx, path), kPnr);
+        EXPECT_EQ(import::ReadPrescriptionFile(app.ctx, path), kPnr);
+        EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
+    }
+}
+
+// Only the same prescription is passed over: an entry with the item's ID
+// but another article number, time or RegNr is another prescription (set
+// "A_B" with item "c" and set "A" with item "B_c" share the ID "A_B_c").
+TEST(ReadFolder, AnItemIsPassedOverOnlyWhenTheFileHoldsThatVeryPrescription) {
+    // The fixture's item b: ID PS-4711_b, article number 190462, RegNr 12150.
+    const std::string issued = "2024-03-05T09:12:45";
+    struct Case {
+        const char* what;
+        std::string vnr, time, regNr;
+        bool emptyRegNrInMessage;
+        bool passedOver;
+    } cases[] = {
+        {"the same prescription", "190462", issued, "12150", false, true},
+        {"another article number", "014928", issued, "12150", false, false},
+        {"another time", "190462", "2024-01-01T08:00:00", "12150", false, false},
+        {"another RegNr", "190462", issued, "8044", false, false},
+        {"RegNr made from the clock at an earlier import", "190462", issued, "20240101080000", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportApp app;
+        std::string entry = productXml("PS-4711_b", c.regNr);
+        entry = withText(withText(entry, "Vnr", c.vnr), "PrescribedTimestamp", c.time);
+        writePatientXml(app.data(kPnr + ".xml"), patientXml(kPnr, entry));
+        std::string message = fixture("three_items.xml");
+        if (c.emptyRegNrInMessage)
+            message = withText(message, "RegNr", "", 1);
+        import::ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", message));
+        const std::vector<std::string> ids = productIds(app.patient(kPnr));
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "PS-4711_b"), c.passedOver ? 1 : 2);
+        EXPECT_EQ(ids.size(), c.passedOver ? 3u : 4u);
+    }
+
+    // The two sets whose joined IDs collide.
+    ImportApp app;
+    auto message = [&](const std::string& set, const std::string& itemId, const std::string& vnr) {
+        std::string m = fixture("three_items.xml");
+        m = withText(m, "PrescriptionSetId", set);
+        m = withText(withText(m, "PrescriptionItemId", itemId), "ProductId", vnr);
+        m = without(without(m, "PrescriptionItemDetails", 2), "PrescriptionItemDetails", 1);
+        return m;
+    };
+    import::ReadPrescriptionFile(app.ctx, app.putMessage("one.xml", message("A", "B_c", "111111")));
+    import::ReadPrescriptionFile(app.ctx, app.putMessage("two.xml", message("A_B", "c", "222222")));
+    xml::Document doc = app.patient(kPnr);
+    EXPECT_EQ(productIds(doc), (std::vector<std::string>{"A_B_c", "A_B_c"}));
+    EXPECT_EQ(field(doc.selectSingle("//Product"), "Vnr"), "222222");
+}
+
+// A number too long to name a file is set aside like an unsafe one; one
+// that fits is imported, however long (the temporary file of the save fits
+// wherever the file fits).
+TEST(ReadFolder, LongNumbersAreImportedUpToTheLongestFileName) {
+    for (std::size_t length : {245u, 251u, 252u, 400u}) {
+        SCOPED_TRACE(length);
+        const std::string pnr(length, '7');
+        ImportApp app;
+        app.putMessage("m.xml", withText(fixture("three_items.xml"), "IdValue", pnr));
+        const bool fits = length + 4 <= 255;
+        EXPECT_EQ(ReadFolder(app.ctx), fits);
+        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_EQ(names(app.ctx.errorFolder()).size(), fits ? 0u : 1u);
+        EXPECT_EQ(app.dataFiles(), fits ? std::vector<std::string>{pnr + ".xml"} : std::vector<std::string>{});
+    }
+}
+
+// A message nested far deeper than any real one is done with like any
+// other: loading and the paths cost the same per element at any depth.
+TEST(ReadFolder, DeeplyNestedMessagesAreHandledLikeOthers) {
+    const int depth = 100000;
+    std::string three = fixture("three_items.xml");
+    three.erase(0, three.find("<NewPrescriptionMessage>"));
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<SubjectOfCare>";
+        close += "</SubjectOfCare>";
+    }
+    ImportApp app;
+    // The whole message at the bottom of the nesting: imported.
+    app.putMessage("deep.xml", "<Wrapper>" + open + three + close + "</Wrapper>");
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
+    // Nothing but nesting: no number, so it fails and is set aside.
+    app.putMessage("empty.xml", open + close);
+    EXPECT_EQ(failingScan(app), err::kObjectNotSet);
+    EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "empty.xml"});
+}
+
+namespace {
+// Resident memory the process holds but does not use: what the allocator
+// keeps of what was freed (and a few megabytes of program and stacks).
+long idleBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    const struct mallinfo2 used = mallinfo2();
+    return resident * ::sysconf(_SC_PAGESIZE) - static_cast<long>(used.uordblks) - static_cast<long>(used.hblkhd);
+}
+}  // namespace
+
+// The allocator keeps freed memory for the next load; after a scan all but
+// what an ordinary load needs goes back to the system, so one large message
+// (hundreds of megabytes for a moment) does not leave the program holding
+// what it no longer uses.
+TEST(ReadFolder, MemoryOfALargeMessageIsHandedBackAfterTheScan) {
+    tuneAllocator();
+    ImportApp app;
+    app.putMessage("m.xml", withText(fixture("three_items.xml"), "UnstructuredDosageAdmin",
+                                     std::string(60 << 20, 'x')));
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    const long idle = idleBytes();
+    EXPECT_LT(idle, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept after the scan: " << idle;
 }

@@ -223,3 +223,27 @@ TEST(ReadPrescriptionFile, MessageInvalidAgainstItsDocumentTypeIsImported) {
     EXPECT_EQ(ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", msg)), kPnr);
     EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
 }
+
+// Below an item the paths follow the namespaces too: a default namespace
+// declared on the way down hides what it covers, and one undeclared again
+// lets it count.
+TEST(ReadPrescriptionFile, NamespacesBelowAnItemAreFollowed) {
+    const std::string three = fixture("three_items.xml");
+    {
+        ImportApp app;
+        std::string msg = three;
+        msg.replace(msg.find("<Pnmn>"), 6, "<Pnmn xmlns=\"urn:x\">");
+        EXPECT_EQ(failingImport(app, app.putMessage("m.xml", msg)), err::kObjectNotSet);
+    }
+    ImportApp app;
+    std::string msg = three;
+    msg.replace(msg.find("<PrescriptionSet>"), 17, "<PrescriptionSet xmlns=\"urn:x\">");
+    // The set id is now in the namespace; items brought back out of it count.
+    for (std::size_t at = msg.find("<PrescriptionItemDetails>"); at != std::string::npos;
+         at = msg.find("<PrescriptionItemDetails>", at + 1))
+        msg.replace(at, 25, "<PrescriptionItemDetails xmlns=\"\">");
+    EXPECT_EQ(failingImport(app, app.putMessage("m.xml", msg)), err::kObjectNotSet);
+    msg.replace(msg.find("<PrescriptionSetId>"), 19, "<PrescriptionSetId xmlns=\"\">");
+    EXPECT_EQ(ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", msg)), kPnr);
+    EXPECT_EQ(productIds(app.patient(kPnr)), (std::vector<std::string>{"PS-4711_c", "PS-4711_b", "PS-4711_a"}));
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 #include "fsize_limit.h"
 #include "platform/error.h"
@@ -121,4 +123,67 @@ TEST(Files, CreatingAFolderThatExistsIsAnError) {
     TempDir dir;
     files::createFolder(dir.file("a"));
     EXPECT_EQ(test::errorOf([&] { files::createFolder(dir.file("a")); }), 58);
+}
+
+namespace {
+bool endsInXml(const std::string& name) {
+    if (name.size() < 3)
+        return false;
+    std::string tail = name.substr(name.size() - 3);
+    for (auto& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == "xml";
+}
+}  // namespace
+
+// The temporary file of a save is never taken for a document, never longer
+// than the file it replaces, and always the same for one file.
+TEST(Files, TemporaryNameFitsWhereTheFileFitsAndNeverEndsInXml) {
+    const std::string longest = std::string(251, '1') + ".xml";  // the longest name the system allows
+    for (const std::string& name : {std::string("p.xml"), std::string(".xml"), std::string("a.XmL"),
+                                   std::string("Settings.xml"), std::string("abc"), longest}) {
+        const std::string tmp = files::temporaryName(name);
+        EXPECT_LE(tmp.size(), name.size()) << name;
+        EXPECT_FALSE(endsInXml(tmp)) << name;
+        EXPECT_NE(tmp, name);
+        EXPECT_EQ(tmp, files::temporaryName(name));
+    }
+    TempDir dir;
+    files::writeAllBytes(dir.file(longest), "x");
+    EXPECT_EQ(test::readFile(dir.file(longest)), "x");
+    files::writeAllBytes(dir.file(longest), "y");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{longest});
+}
+
+// What a killed save left (the temporary file, whole or in part) is taken
+// over by the next save of the same file, so nothing piles up.
+TEST(Files, TheNextSaveTakesOverWhatAnInterruptedSaveLeft) {
+    TempDir dir;
+    test::writeFile(dir.file("p.xml"), "old");
+    test::writeFile(dir.file(files::temporaryName("p.xml")), std::string(100000, 'h'));
+    ::chmod(dir.file(files::temporaryName("p.xml")).c_str(), 0644);
+    files::writeAllBytes(dir.file("p.xml"), "new");
+    EXPECT_EQ(test::readFile(dir.file("p.xml")), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"p.xml"});
+}
+
+// Two saves of one file at the same time take turns: the file is always
+// one of the two contents whole, and nothing is left beside it.
+TEST(Files, SavesOfOneFileAtTheSameTimeTakeTurns) {
+    TempDir dir;
+    const std::string path = dir.file("p.xml");
+    const std::string a(200000, 'a'), b(150000, 'b');
+    files::writeAllBytes(path, a);
+    auto saver = [&](const std::string& content) {
+        for (int i = 0; i < 30; ++i)
+            files::writeAllBytes(path, content);
+    };
+    std::thread one(saver, a), two(saver, b);
+    for (int i = 0; i < 200; ++i) {
+        const std::string now = test::readFile(path);
+        ASSERT_TRUE(now == a || now == b) << "a save was seen half-written";
+    }
+    one.join();
+    two.join();
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"p.xml"});
 }
