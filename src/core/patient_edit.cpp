@@ -2,6 +2,7 @@
 
 #include "core/patient_file.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace vistrel::patient {
 
@@ -9,10 +10,23 @@ AuditStamp auditStamp(const AppContext& ctx) {
     return {ctx.login.gSignature, auditTime(ctx.clock.now())};
 }
 
-void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
-    xml::Document doc = LoadPatientFile(path);
+namespace {
+
+void changeDocument(xml::Document doc, const std::string& path,
+                    const std::function<void(xml::Document&)>& change) {
     change(doc);
     SavePatientFile(doc, path);
+}
+
+}  // namespace
+
+void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
+    changeDocument(LoadPatientFile(path), path, change);
+}
+
+void ChangeOrCreatePatientFile(const std::string& path,
+                               const std::function<void(xml::Document&)>& change) {
+    changeDocument(files::fileExists(path) ? LoadPatientFile(path) : NewPatientXML(), path, change);
 }
 
 }  // namespace vistrel::patient

@@ -20,5 +20,9 @@ AuditStamp auditStamp(const AppContext& ctx);
 // does), let `change` edit the document, then save it safely. When `change`
 // raises, nothing is written.
 void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change);
+// The same, but a file that does not exist yet starts as a new patient
+// document (the import's form).
+void ChangeOrCreatePatientFile(const std::string& path,
+                               const std::function<void(xml::Document&)>& change);
 
 }  // namespace vistrel::patient

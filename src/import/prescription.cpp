@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/patient_edit.h"
 #include "core/patient_file.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -466,28 +467,25 @@ std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath) {
         return {};
 
     const std::string patientPath = patient::PatientFilePath(ctx.login.gDataPath, pnr);
-    xml::Document patDoc =
-        files::fileExists(patientPath) ? patient::LoadPatientFile(patientPath) : patient::NewPatientXML();
+    patient::ChangeOrCreatePatientFile(patientPath, [&](xml::Document& patDoc) {
+        patient::ImportPatientField(patDoc, "FamilyName").setText(at.familyName.text(msg));
+        patient::ImportPatientField(patDoc, "FirstGivenName").setText(at.firstGivenName.text(msg));
+        patient::ImportPatientField(patDoc, "Pnr").setText(pnr);
+        patient::ImportPatientField(patDoc, "StreetName").setText(at.street.text(msg));
+        patient::ImportPatientField(patDoc, "PostalCode").setText(at.postalCode.text(msg));
+        patient::ImportPatientField(patDoc, "City").setText(at.city.text(msg));
 
-    patient::ImportPatientField(patDoc, "FamilyName").setText(at.familyName.text(msg));
-    patient::ImportPatientField(patDoc, "FirstGivenName").setText(at.firstGivenName.text(msg));
-    patient::ImportPatientField(patDoc, "Pnr").setText(pnr);
-    patient::ImportPatientField(patDoc, "StreetName").setText(at.street.text(msg));
-    patient::ImportPatientField(patDoc, "PostalCode").setText(at.postalCode.text(msg));
-    patient::ImportPatientField(patDoc, "City").setText(at.city.text(msg));
-
-    std::vector<char> regNrGiven;
-    xml::Document products = buildProducts(msg, ctx.clock, &regNrGiven);
-    ImportMerge merge(patDoc);
-    std::size_t item = 0;
-    for (const xml::Node& product : products.root().children()) {
-        // A message whose deletion failed is met again at the next scan: its
-        // items are in the file already and must not be merged twice.
-        if (!merge.known(product, regNrGiven[item++]))
-            merge.merge(product);
-    }
-
-    patient::SavePatientFile(patDoc, patientPath);
+        std::vector<char> regNrGiven;
+        xml::Document products = buildProducts(msg, ctx.clock, &regNrGiven);
+        ImportMerge merge(patDoc);
+        std::size_t item = 0;
+        for (const xml::Node& product : products.root().children()) {
+            // A message whose deletion failed is met again at the next scan: its
+            // items are in the file already and must not be merged twice.
+            if (!merge.known(product, regNrGiven[item++]))
+                merge.merge(product);
+        }
+    });
     return pnr;
 }
 
