@@ -25,13 +25,7 @@ std::vector<std::pair<std::string, std::string>> entry(const xml::Node& product)
 }
 
 int failingBuild(const std::string& text) {
-    try {
-        BuildNefXML(message(text), kClock);
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    ADD_FAILURE() << "the build did not fail";
-    return 0;
+    return test::errorOf([&] { BuildNefXML(message(text), kClock); });
 }
 
 }  // namespace

@@ -48,13 +48,7 @@ Merged handedOn(const xml::Document& doc, const std::string& id) {
 }
 
 int failingMerge(xml::Document& doc, xml::Node product) {
-    try {
-        InsertProductNode(doc, product);
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    ADD_FAILURE() << "the merge did not fail";
-    return 0;
+    return test::errorOf([&] { InsertProductNode(doc, product); });
 }
 
 }  // namespace

@@ -39,13 +39,7 @@ void makeReadOnly(const std::string& path, bool readOnly) {
 }
 
 int failingScan(ImportApp& app) {
-    try {
-        ReadFolder(app.ctx);
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    ADD_FAILURE() << "the scan did not fail";
-    return 0;
+    return test::errorOf([&] { ReadFolder(app.ctx); });
 }
 
 }  // namespace

@@ -21,13 +21,7 @@ std::vector<std::string> patientFields(const xml::Document& doc) {
 
 // Runs the import expecting an error; returns its number.
 int failingImport(ImportApp& app, const std::string& path) {
-    try {
-        ReadPrescriptionFile(app.ctx, path);
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    ADD_FAILURE() << "the import did not fail";
-    return 0;
+    return test::errorOf([&] { ReadPrescriptionFile(app.ctx, path); });
 }
 
 }  // namespace
