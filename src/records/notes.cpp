@@ -1,0 +1,194 @@
+#include "records/notes.h"
+
+#include <cmath>
+
+#include "core/patient_file.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace vistrel::records {
+
+namespace {
+
+using patient::AuditStamp;
+
+// A product's element read or written; 91 when it is missing.
+std::string text(const xml::Node& product, const char* name) {
+    return product.child(name).text();
+}
+
+void set(const xml::Node& product, const char* name, const std::string& value) {
+    product.child(name).setText(value);
+}
+
+xml::Node productOf(const xml::Document& doc, const std::string& id) {
+    const xml::Node product = patient::ProductById(doc, id);
+    if (!product)
+        raisePlatform(err::kObjectNotSet);
+    return product;
+}
+
+// The note of one product with a stamp read now.
+void writeNote(AppContext& ctx, const xml::Node& product, const std::string& note) {
+    const AuditStamp stamp = patient::auditStamp(ctx);
+    set(product, "ExtendedMedicalInfo", note);
+    set(product, "ExtendedMedicalInfoBy", stamp.by);
+    set(product, "ExtendedMedicalInfoTimestamp", stamp.time);
+}
+
+void clearNoteAndWarning(AppContext& ctx, const xml::Node& product) {
+    set(product, "Allergic", "0");
+    writeNote(ctx, product, "");
+}
+
+// The RegNr group of a product; none for an empty RegNr.
+std::vector<xml::Node> groupOf(const xml::Document& doc, const xml::Node& product) {
+    const std::string regNr = text(product, "RegNr");
+    if (regNr.empty())
+        return {};
+    return patient::RegNrGroup(doc, regNr);
+}
+
+const char* flagText(bool on) { return on ? "1" : "0"; }
+
+}  // namespace
+
+std::string FoundPatientFile(const AppContext& ctx, const std::string& pnr) {
+    return files::getFile(patient::PatientFilePath(ctx.login.gDataPath, pnr)).path;
+}
+
+std::string LinesForBox(const std::string& stored) {
+    std::string out;
+    out.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\r') {
+            out += '\n';
+            if (i + 1 < stored.size() && stored[i + 1] == '\n')
+                ++i;
+        } else {
+            out += stored[i];
+        }
+    }
+    return out;
+}
+
+std::string ChangedBy(const std::string& by, const std::string& time) {
+    return by + " - " + time;
+}
+
+bool FlagTicks(const std::string& text) {
+    return std::nearbyint(toNumber(text)) == 1;
+}
+
+// ---- notes window ----
+
+NotePanel ReadNotePanel(const xml::Document& doc, const std::string& id, const std::string& medicine) {
+    const xml::Node product = productOf(doc, id);
+    NotePanel p;
+    p.caption = "Notering för patient ang: " + medicine + ", ordinerat av: " + text(product, "PrescribedBy");
+    p.note = LinesForBox(text(product, "ExtendedMedicalInfo"));
+    p.historyButton = toNumber(text(product, "AllergicHistory")) == 1;
+    p.allergic = FlagTicks(text(product, "Allergic"));
+    p.changed = ChangedBy(text(product, "ExtendedMedicalInfoBy"), text(product, "ExtendedMedicalInfoTimestamp"));
+    return p;
+}
+
+AuditStamp SaveGeneralInfo(AppContext& ctx, const std::string& path, const std::string& info) {
+    AuditStamp shown;
+    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+        const AuditStamp stamp = patient::auditStamp(ctx);
+        patient::PatientField(doc, "GeneralInfoBy").setText(stamp.by);
+        patient::PatientField(doc, "GeneralInfoTimestamp").setText(stamp.time);
+        patient::PatientField(doc, "GeneralInfo").setText(info);
+        shown = patient::auditStamp(ctx);
+    });
+    return shown;
+}
+
+AuditStamp SaveNote(AppContext& ctx, const std::string& path, const std::string& id, const std::string& note) {
+    AuditStamp shown;
+    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+        const xml::Node product = productOf(doc, id);
+        for (const xml::Node& member : groupOf(doc, product))
+            writeNote(ctx, member, note);
+        shown = patient::auditStamp(ctx);
+    });
+    return shown;
+}
+
+void DeleteNote(AppContext& ctx, const std::string& path, const std::string& id) {
+    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+        const xml::Node product = productOf(doc, id);
+        clearNoteAndWarning(ctx, product);
+        for (const xml::Node& member : groupOf(doc, product))
+            clearNoteAndWarning(ctx, member);
+    });
+}
+
+// ---- medicine note window ----
+
+MedicalNote ReadMedicalNote(const std::string& path, const std::string& id) {
+    const xml::Document doc = patient::LoadPatientFile(path);
+    const xml::Node product = productOf(doc, id);
+    MedicalNote n;
+    n.caption = "Notering om: " + text(product, "ProductName") + " " + text(product, "Form") + " " +
+                text(product, "Str") + " " + text(product, "CompanyName") +
+                ", ordinerat av: " + text(product, "PrescribedBy");
+    n.note = LinesForBox(text(product, "ExtendedMedicalInfo"));
+    n.allergic = FlagTicks(text(product, "Allergic"));
+    return n;
+}
+
+void SaveMedicalNote(AppContext& ctx, const std::string& path, const std::string& id, bool allergic,
+                     const std::string& note) {
+    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+        const xml::Node product = productOf(doc, id);
+        for (const xml::Node& member : groupOf(doc, product)) {
+            set(member, "Allergic", flagText(allergic));
+            writeNote(ctx, member, note);
+        }
+    });
+}
+
+// ---- status change ----
+
+xml::Document CreateAllergicHistoryNode(const AppContext& ctx, const std::string& regNr,
+                                        const StatusChange& change) {
+    xml::Document entry;
+    entry.appendDeclaration();
+    const xml::Node root = entry.appendRoot("AllergicHistory");
+    const AuditStamp stamp = patient::auditStamp(ctx);
+    root.appendElement("RegNr", regNr);
+    root.appendElement("AllergicStatusHistory", flagText(change.allergic));
+    root.appendElement("AllergicInfoHistory", change.reason);
+    root.appendElement("AllergicInfoByHistory", stamp.by);
+    root.appendElement("AllergicInfoTimestampHistory", stamp.time);
+    return entry;
+}
+
+void SaveAllergicHistory(AppContext& ctx, const std::string& path, const std::string& id,
+                         const StatusChange& change, StatusWindow window) {
+    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+        const xml::Node product = productOf(doc, id);
+        if (window == StatusWindow::Notes)
+            set(product, "AllergicHistory", "1");
+        const std::string regNr = text(product, "RegNr");
+        const xml::Document entry = CreateAllergicHistoryNode(ctx, regNr, change);
+
+        const std::vector<xml::Node> found = patient::HistoryElements(doc);
+        xml::Node history = found.empty() ? doc.root().appendElement("History") : found.front();
+        history.insertBefore(entry.root(), history.firstChild());
+        // Newest entry first, and History always last in the file.
+        history = doc.root().append(history);
+
+        if (!regNr.empty()) {
+            for (const xml::Node& member : patient::RegNrGroup(doc, regNr)) {
+                set(member, "Allergic", flagText(change.allergic));
+                set(member, "AllergicHistory", "1");
+            }
+        }
+    });
+}
+
+}  // namespace vistrel::records
