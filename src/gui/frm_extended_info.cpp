@@ -1,17 +1,408 @@
 #include "gui/frm_extended_info.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 
+#include "core/patient_file.h"
+#include "core/reports.h"
+#include "gui/flex_grid_view.h"
+#include "gui/frm_allergic_extended_info.h"
+#include "gui/frm_allergic_history.h"
+#include "gui/frm_show_patient.h"
+#include "gui/look.h"
+#include "gui/screen_density.h"
+#include "gui/text_box.h"
+#include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "records/grid_rules.h"
 #include "records/medicine_grids.h"
+#include "records/notes.h"
 
 namespace vistrel {
 
-frmExtendedInfo::frmExtendedInfo(WindowHub& hub)
-    : MdiChild(hub.mdiArea(), 11910, 8250), FlexGrid(grid::NewNotesGrid()), hub_(hub) {
-    txtNoteSaved = new QLabel(this);
+namespace col = grid::notes;
+
+namespace {
+
+constexpr int kInnerWidth = 11910;
+constexpr int kInnerHeight = 8250;
+const char* const kDeleteQuestion = "Är du säker på att du vill ta bort notering?";
+const char* const kWarningLine = "Denna notering innehåller varning om läkemedelsöverkänslighet.";
+
+QLabel* whiteLabel(QWidget* parent, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    paintBackground(l, Qt::white);
+    return l;
 }
 
-void frmExtendedInfo::ReadPatientFolder(const std::string&) {}
+QPushButton* plainButton(QWidget* parent, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+}  // namespace
+
+frmExtendedInfo::frmExtendedInfo(WindowHub& hub)
+    : MdiChild(hub.mdiArea(), kInnerWidth, kInnerHeight),
+      FlexGrid(grid::NewNotesGrid()),
+      ImageList1(grid::NotesImages()),
+      hub_(hub),
+      state_(hub.extendedInfoState()) {
+    setWindowTitle(QStringLiteral("Vistrel"));
+    setFont(msSansSerif(8.25));
+
+    Image1 = new QLabel(this);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/notes_bg.png")));
+    Image1->setGeometry(0, 0, 794, 548);
+
+    // The note panel.
+    Frame2 = new QGroupBox(this);
+    paintBackground(Frame2, Qt::white);
+    Frame2->setGeometry(12, 8, 770, 332);
+    Text2 = new TextBox(Frame2);
+    Text2->setGeometry(10, 22, 750, 98);
+    Label4 = whiteLabel(Frame2, QStringLiteral("Senast ändrad av:"));
+    Label4->adjustSize();
+    Label4->move(10, 132);
+    txtNoteChanged = whiteLabel(Frame2, QString());
+    txtNoteChanged->setGeometry(Label4->x() + Label4->width() + 6, 132, 300, Label4->height());
+    chkAllergic = new QCheckBox(Frame2);
+    chkAllergic->setGeometry(420, 130, 16, 18);
+    Label1 = whiteLabel(Frame2, QStringLiteral("Överkänslighet"));
+    Label1->adjustSize();
+    Label1->move(438, 132);
+    cmdAllergicHistory = plainButton(Frame2, QStringLiteral("Historik"));
+    cmdAllergicHistory->setGeometry(560, 126, 96, 26);
+    cmdDeleteNote = plainButton(Frame2, QStringLiteral("Ta bort"));
+    cmdDeleteNote->setGeometry(664, 126, 96, 26);
+    FlexGridCtl = new FlexGridView(FlexGrid, Frame2);
+    FlexGridCtl->setFont(verdana(8.25));
+    FlexGridCtl->setGeometry(10, 160, 750, 162);
+
+    // The general information.
+    Frame1 = new QGroupBox(this);
+    paintBackground(Frame1, Qt::white);
+    Frame1->setGeometry(12, 346, 770, 128);
+    txtNoteSaved = whiteLabel(Frame1, QString());
+    txtNoteSaved->move(10, 22);
+    Text1 = new TextBox(Frame1);
+    Text1->setGeometry(10, 22, 750, 74);
+    Label2 = whiteLabel(Frame1, QStringLiteral("Senast ändrad av:"));
+    Label2->adjustSize();
+    Label2->move(10, 104);
+    Label3 = whiteLabel(Frame1, QString());
+    Label3->setGeometry(Label2->x() + Label2->width() + 6, 104, 500, Label2->height());
+
+    cmdClose = plainButton(this, QStringLiteral("Återgå"));
+    cmdClose->setGeometry(682, 480, 100, 28);
+
+    Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
+    txtLoggedIn = transparentLabel(this, QString());
+    for (QLabel* l : {Label18, txtLoggedIn})
+        l->setFont(verdana(8.25));
+
+    setTabOrder(Text2, Text1);
+    setTabOrder(Text1, cmdClose);
+    setTabOrder(cmdClose, chkAllergic);
+    setTabOrder(chkAllergic, cmdDeleteNote);
+    setTabOrder(cmdDeleteNote, cmdAllergicHistory);
+    setTabOrder(cmdAllergicHistory, FlexGridCtl);
+
+    Text1->onUserChange = [this] { Text1_Change(); };
+    Text2->onUserChange = [this] { Text2_Change(); };
+    Text1->onLostFocus = [this] { Text1_LostFocus(); };
+    Text2->onLostFocus = [this] { Text2_LostFocus(); };
+    FlexGridCtl->onSelChange = [this] {
+        leaveEditBoxes();
+        reported([this] { FlexGrid_SelChange(); });
+    };
+    FlexGridCtl->onMouseDown = [this](int button, int shift, int x, int y) {
+        reported([&] { FlexGrid_MouseDown(button, shift, x, y); });
+    };
+    connect(chkAllergic, &QCheckBox::clicked, this, [this] { chkAllergic_Click(); });
+    connect(cmdAllergicHistory, &QPushButton::clicked, this, [this] { cmdAllergicHistory_Click(); });
+    connect(cmdDeleteNote, &QPushButton::clicked, this, [this] { cmdDeleteNote_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+}
+
+frmExtendedInfo::~frmExtendedInfo() = default;
+
+void frmExtendedInfo::Form_Load() {
+    setTopLeft(0, 0);
+    txtLoggedIn->setText(qs(hub_.ctx().login.gSignature));
+    placeLabels();
+    if (hub_.density().twipsPerPixelX() != kTwipsPerPixel)
+        Image1->move(0, height() - Image1->pixmap().height());
+}
+
+void frmExtendedInfo::placeLabels() {
+    Label18->adjustSize();
+    txtLoggedIn->adjustSize();
+    const int y = 524;
+    txtLoggedIn->move(width() - 14 - txtLoggedIn->width(), y);
+    Label18->move(txtLoggedIn->x() - Label18->width(), y);
+}
+
+const std::string& frmExtendedInfo::pPnr() const {
+    return state_.pPnr;
+}
+
+void frmExtendedInfo::setPPnr(const std::string& pnr) {
+    state_.pPnr = pnr;
+}
+
+std::string frmExtendedInfo::patientPath() const {
+    return patient::PatientFilePath(hub_.ctx().login.gDataPath, state_.pPnr);
+}
+
+bool frmExtendedInfo::reported(const std::function<void()>& body) {
+    return handled(hub_.ctx(), ReportForm::NumberDescription, body);
+}
+
+// ---- Loading ----
+
+void frmExtendedInfo::ReadPatientFolder(const std::string& pnr) {
+    state_.pPnr = pnr;
+    try {
+        ShowPatientFile(records::FoundPatientFile(hub_.ctx(), pnr));
+    } catch (const AppError& e) {
+        throw asPatientWindowError(e);
+    }
+}
+
+void frmExtendedInfo::ShowPatientFile(const std::string& sPath) {
+    const xml::Document doc = patient::LoadPatientFile(sPath);
+    grid::UpdateBatch batch(FlexGrid);
+    CreateFlexGridStructure();
+    // Reloads made from this window, with the patient window hidden, leave
+    // the general information as the user sees it.
+    if (hub_.showPatientExists() && hub_.showPatient().Visible()) {
+        Frame1->setTitle(qs("Övrig information om " + patient::PatientField(doc, "FirstGivenName").text() + " " +
+                            patient::PatientField(doc, "FamilyName").text()));
+        setGeneralInfoText(records::LinesForBox(patient::PatientField(doc, "GeneralInfo").text()));
+    }
+    Label3->setText(qs(records::ChangedBy(patient::PatientField(doc, "GeneralInfoBy").text(),
+                                          patient::PatientField(doc, "GeneralInfoTimestamp").text())));
+    grid::FillNotesRows(FlexGrid, doc, ImageList1);
+}
+
+void frmExtendedInfo::CreateFlexGridStructure() {
+    grid::ResetNotesGrid(hub_.ctx(), FlexGrid);
+}
+
+// ---- The note panel ----
+
+void frmExtendedInfo::FlexGrid_SelChange() {
+    const xml::Document doc = patient::LoadPatientFile(patientPath());
+    FlexGrid.setCol(col::kMedicineCol);
+    // Every caller puts a data row current first; the header row has no note.
+    if (FlexGrid.Row() == 0)
+        return;
+    const std::string medicine = FlexGrid.Text();
+    if (medicine.empty()) {
+        showEmptyPanel();
+        return;
+    }
+    Text2->setEnabled(true);
+    chkAllergic->show();
+    cmdDeleteNote->show();
+    chkAllergic->setEnabled(true);
+    const std::string id = FlexGrid.TextMatrix(FlexGrid.Row(), col::kIdCol);
+    const records::NotePanel panel = records::ReadNotePanel(doc, id, medicine);
+    noteId_ = id;
+    Frame2->setTitle(qs(panel.caption));
+    setNoteText(panel.note);
+    cmdAllergicHistory->setVisible(panel.historyButton);
+    chkAllergic->setChecked(panel.allergic);
+    txtNoteChanged->setText(qs(panel.changed));
+    SelectFlexGridRow(FlexGrid, FlexGrid.Row());
+}
+
+void frmExtendedInfo::showEmptyPanel() {
+    Frame2->setTitle(QString());
+    setNoteText("");
+    chkAllergic->setChecked(false);
+    noteId_.clear();
+    txtNoteChanged->clear();
+    Text2->setEnabled(false);
+    chkAllergic->hide();
+    cmdDeleteNote->hide();
+    chkAllergic->setEnabled(false);
+    cmdAllergicHistory->hide();
+}
+
+void frmExtendedInfo::SelectFlexGridRow(grid::FlexGrid& aFlexGrid, std::int32_t aRow) {
+    grid::SelectFlexGridRow(aFlexGrid, aRow);
+    if (&aFlexGrid == &FlexGrid)
+        FlexGridCtl->scrollToCurrent();
+}
+
+void frmExtendedInfo::SelectFlexGridID(const std::string& ID, const std::string& RegNr) {
+    if (!grid::FindFlexGridID(FlexGrid, ID, col::kIdCol, RegNr, col::kRegNrCol))
+        return;
+    FlexGrid_SelChange();
+    grid::HighlightCurrentRow(FlexGrid);
+    FlexGridCtl->scrollToCurrent();
+}
+
+// ---- Ways out ----
+
+void frmExtendedInfo::FlexGrid_MouseDown(int, int, int, int) {
+    if (FlexGrid.MouseCol() != col::kHistoryCol || FlexGrid.MouseRow() < 1)
+        return;
+    FlexGrid.setCol(col::kHistoryCol);
+    if (!grid::CellShows(FlexGrid, ImageList1, col::kHistory))
+        return;
+    const int row = FlexGrid.Row();
+    const std::string regNr = FlexGrid.TextMatrix(row, col::kRegNrCol);
+    const std::string medicine = FlexGrid.TextMatrix(row, col::kMedicineCol);
+    SelectFlexGridRow(FlexGrid, row);
+    frmAllergicHistory& history = hub_.history();
+    history.listHistory(state_.pPnr, regNr, medicine);
+    history.ShowModeless();
+}
+
+void frmExtendedInfo::cmdAllergicHistory_Click() {
+    leaveEditBoxes();
+    reported([this] {
+        const int row = FlexGrid.Row();
+        const std::string regNr = FlexGrid.TextMatrix(row, col::kRegNrCol);
+        const std::string medicine = FlexGrid.TextMatrix(row, col::kMedicineCol);
+        SelectFlexGridRow(FlexGrid, row);
+        frmAllergicHistory& history = hub_.history();
+        history.listHistory(state_.pPnr, regNr, medicine);
+        history.ShowModal();
+    });
+}
+
+void frmExtendedInfo::cmdClose_Click() {
+    leaveEditBoxes();
+    reported([this] {
+        frmShowPatient& patient = hub_.showPatient();
+        patient.ReadPatientFolder(state_.pPnr);
+        hub_.unloadExtendedInfo();
+        patient.Show();
+        patient.SelectFlexGridRow(patient.FlexGrid, 1);
+        patient.FlexGrid_SelChange();
+    });
+}
+
+// ---- Editing ----
+
+void frmExtendedInfo::setNoteText(const std::string& text) {
+    Text2->setTextByProgram(text);
+    state_.NoteChanged = false;
+    text2Edited_ = false;
+}
+
+void frmExtendedInfo::setGeneralInfoText(const std::string& text) {
+    Text1->setTextByProgram(text);
+    state_.GeneralInfoChanged = false;
+    text1Edited_ = false;
+}
+
+void frmExtendedInfo::Text1_Change() {
+    state_.GeneralInfoChanged = true;
+    text1Edited_ = true;
+}
+
+void frmExtendedInfo::Text2_Change() {
+    state_.NoteChanged = true;
+    text2Edited_ = true;
+}
+
+void frmExtendedInfo::Text1_LostFocus() {
+    text1Edited_ = false;
+    if (state_.GeneralInfoChanged)
+        reported([this] { SaveGeneralInfo(); });
+}
+
+void frmExtendedInfo::Text2_LostFocus() {
+    text2Edited_ = false;
+    if (state_.NoteChanged)
+        reported([this] { SaveNote(); });
+}
+
+void frmExtendedInfo::leaveEditBoxes() {
+    if (text1Edited_)
+        Text1_LostFocus();
+    if (text2Edited_)
+        Text2_LostFocus();
+}
+
+void frmExtendedInfo::SaveGeneralInfo() {
+    AppContext& ctx = hub_.ctx();
+    const patient::AuditStamp stamp =
+        records::SaveGeneralInfo(ctx, records::FoundPatientFile(ctx, state_.pPnr), Text1->text());
+    state_.GeneralInfoChanged = false;
+    Label3->setText(qs(records::ChangedBy(stamp.by, stamp.time)));
+}
+
+void frmExtendedInfo::SaveNote() {
+    AppContext& ctx = hub_.ctx();
+    const patient::AuditStamp stamp =
+        records::SaveNote(ctx, records::FoundPatientFile(ctx, state_.pPnr), noteId_, Text2->text());
+    state_.NoteChanged = false;
+    txtNoteChanged->setText(qs(records::ChangedBy(stamp.by, stamp.time)));
+}
+
+void frmExtendedInfo::cmdDeleteNote_Click() {
+    leaveEditBoxes();
+    reported([this] {
+        const std::string question =
+            chkAllergic->isChecked() ? std::string(kWarningLine) + "\r\n" + kDeleteQuestion : kDeleteQuestion;
+        if (hub_.ctx().message(question, Icon::Exclamation, Buttons::YesNo) != Answer::Yes)
+            return;
+        if (chkAllergic->isChecked()) {
+            AllergicDialogState& dialog = hub_.allergicDialogState();
+            dialog.From = "ExtInfo";
+            dialog.Delete = true;
+            hub_.allergicExtendedInfo().ShowModal();
+        } else {
+            deleteNote();
+        }
+    });
+}
+
+void frmExtendedInfo::deleteNote() {
+    reported([this] {
+        AppContext& ctx = hub_.ctx();
+        const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
+        FlexGrid.setCol(col::kIdCol);
+        records::DeleteNote(ctx, path, FlexGrid.Text());
+        hub_.showPatient().ReadPatientFolder(state_.pPnr);
+        ReadPatientFolder(state_.pPnr);
+        FlexGrid.setRow(1);
+        FlexGrid_SelChange();
+    });
+}
+
+// ---- The status change ----
+
+void frmExtendedInfo::chkAllergic_Click() {
+    leaveEditBoxes();
+    reported([this] {
+        AllergicDialogState& dialog = hub_.allergicDialogState();
+        dialog.Delete = false;
+        dialog.From = "ExtInfo";
+        hub_.allergicExtendedInfo().ShowModal();
+    });
+}
+
+void frmExtendedInfo::SaveAllergicHistory() {
+    AppContext& ctx = hub_.ctx();
+    const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
+    FlexGrid.setCol(col::kIdCol);
+    const std::string id = FlexGrid.Text();
+    records::SaveAllergicHistory(ctx, path, id, {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
+                                 records::StatusWindow::Notes);
+    ReadPatientFolder(state_.pPnr);
+    SelectFlexGridID(id, "");
+}
 
 }  // namespace vistrel

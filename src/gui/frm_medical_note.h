@@ -4,21 +4,68 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
 namespace vistrel {
 
+class TextBox;
 class WindowHub;
 
-// The medicine note window (being built).
+// The note on one medicine of a patient, opened modal after the medicine
+// was taken out: "OK" stores note and warning on every entry of the
+// medicine, "Ta bort notering" clears them. It has no close box; once an
+// error has been shown, Escape leaves it without writing anything.
 class frmMedicalNote : public QDialog {
     Q_OBJECT
 public:
     explicit frmMedicalNote(WindowHub& hub);
+
     void Form_Load() {}
-    void ReadPatientFile(const std::string&, const std::string&) {}
-    void ShowModal() {}
+    // Fills the window from product `RecipeID` of patient `pnr`; raises
+    // what the load raises, 91 when the product or an element is missing.
+    void ReadPatientFile(const std::string& RecipeID, const std::string& pnr);
+    void ShowModal();
+
+    void cmdSave_Click();
+    void cmdDelete_Click();
+    void chkAllergic_Click();
+    // Record the warning box's status with the reason dialog's reason.
+    // Errors go to the caller.
+    void SaveAllergicHistory();
+    // Clears note and warning, reloads the patient window, closes. Errors
+    // go to the caller.
+    void deleteNote();
+
+    // Escape now leaves the window (after an error was shown).
+    void offerEscape();
+    bool escapeOffered() const { return escapeOffered_; }
+
+    // The product whose note is shown.
+    std::string ID;
+
+    QGroupBox* Frame1;
+    TextBox* txtExtendedMedicalInfo;
+    QCheckBox* chkAllergic;
+    QLabel* Label1;
+    QPushButton* cmdSave;
+    QPushButton* cmdDelete;
+    QLabel* lblEscape;  // the hint shown with the way out
+
+public slots:
+    // Escape and the window system's close: only once the way out is offered.
+    void reject() override;
 
 private:
+    std::string patientPath() const;
+    // A handler's body; an error is reported and opens the way out.
+    void reported(const std::function<void()>& body);
+
     WindowHub& hub_;
+    std::string NotePnr;
+    bool escapeOffered_ = false;
 };
 
 }  // namespace vistrel

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
+#include "gui/frm_allergic_extended_info.h"
 #include "gui/frm_allergic_history.h"
 #include "gui/frm_extended_info.h"
 #include "gui/frm_main.h"
@@ -64,7 +65,8 @@ WindowHub::WindowHub(AppContext& ctx, GuiServices services)
 }
 
 WindowHub::~WindowHub() {
-    for (QWidget* w : std::initializer_list<QWidget*>{history_, medicalNote_, patInfo_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{allergicExtendedInfo_, history_, medicalNote_, patInfo_})
         delete w;
     delete main_.data();  // the child windows with it
     delete login_.data();
@@ -131,12 +133,14 @@ frmPatInfo& WindowHub::patInfo() { return touch(patInfo_); }
 frmExtendedInfo& WindowHub::extendedInfo() { return touch(extendedInfo_); }
 frmMedicalNote& WindowHub::medicalNote() { return touch(medicalNote_); }
 frmAllergicHistory& WindowHub::history() { return touch(history_); }
+frmAllergicExtendedInfo& WindowHub::allergicExtendedInfo() { return touch(allergicExtendedInfo_); }
 
 void WindowHub::unloadShowPatient() { unloadSlot(showPatient_); }
 void WindowHub::unloadPatInfo() { unloadSlot(patInfo_); }
 void WindowHub::unloadMedicalNote() { unloadSlot(medicalNote_); }
 void WindowHub::unloadHistory() { unloadSlot(history_); }
 void WindowHub::unloadExtendedInfo() { unloadSlot(extendedInfo_); }
+void WindowHub::unloadAllergicExtendedInfo() { unloadSlot(allergicExtendedInfo_); }
 
 void WindowHub::showSearchWindow() {
     frmMain& window = search();

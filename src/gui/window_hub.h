@@ -19,6 +19,7 @@ class QWidget;
 namespace vistrel {
 
 class ScreenDensity;
+class frmAllergicExtendedInfo;
 class frmAllergicHistory;
 class frmExtendedInfo;
 class frmMain;
@@ -39,6 +40,21 @@ struct GuiServices {
     // The web prescribing page's browser, and what happens while it loads.
     std::shared_ptr<Browser> browser;
     std::shared_ptr<Pause> pause;
+};
+
+// The notes window's own variables, kept for the run.
+struct ExtendedInfoState {
+    std::string pPnr;  // the patient shown
+    // The user changed the general information or the note, and the
+    // change has not been saved yet.
+    bool GeneralInfoChanged = false;
+    bool NoteChanged = false;
+};
+
+// The reason dialog's own variables, set by whoever opens it.
+struct AllergicDialogState {
+    bool Delete = false;  // opened to delete a note that carries a warning
+    std::string From;     // "ShowPat" the medicine note window, "ExtInfo" the notes window
 };
 
 // Owns the single instance of every window and gives the windows each
@@ -78,8 +94,15 @@ public:
     frmExtendedInfo& extendedInfo();
     frmMedicalNote& medicalNote();
     frmAllergicHistory& history();
+    frmAllergicExtendedInfo& allergicExtendedInfo();
     // Whether a window exists now, without making it.
     bool showPatientExists() const { return !showPatient_.isNull(); }
+    bool medicalNoteExists() const { return !medicalNote_.isNull(); }
+    bool historyExists() const { return !history_.isNull(); }
+
+    // What the notes window and the reason dialog keep between loads.
+    ExtendedInfoState& extendedInfoState() { return extendedInfoState_; }
+    AllergicDialogState& allergicDialogState() { return allergicDialogState_; }
 
     // Unloading: the widgets go, the next use makes them anew.
     void unloadShowPatient();
@@ -87,6 +110,7 @@ public:
     void unloadMedicalNote();
     void unloadHistory();
     void unloadExtendedInfo();
+    void unloadAllergicExtendedInfo();
 
     // The search window inside the main window, with the keyboard.
     void showSearchWindow();
@@ -120,6 +144,9 @@ private:
     QPointer<frmExtendedInfo> extendedInfo_;
     QPointer<frmMedicalNote> medicalNote_;
     QPointer<frmAllergicHistory> history_;
+    QPointer<frmAllergicExtendedInfo> allergicExtendedInfo_;
+    ExtendedInfoState extendedInfoState_;
+    AllergicDialogState allergicDialogState_;
 };
 
 }  // namespace vistrel
