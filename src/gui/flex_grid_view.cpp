@@ -1,6 +1,7 @@
 #include "gui/flex_grid_view.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include "gui/twips.h"
 
@@ -25,9 +27,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cols_; }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !grid_ || index.row() + 1 >= grid_->Rows())
+        // Wrapped texts may not fit their cells: the whole text is a tool tip.
+        const bool tip = role == Qt::ToolTipRole && grid_ && grid_->WordWrap();
+        if ((role != Qt::DisplayRole && !tip) || !grid_ || index.row() + 1 >= grid_->Rows())
             return {};
-        return QString::fromStdString(grid_->TextMatrix(index.row() + 1, index.column()));
+        const std::string& text = grid_->TextMatrix(index.row() + 1, index.column());
+        if (tip && text.empty())
+            return {};
+        return QString::fromStdString(text);
     }
 
     void reset(const grid::FlexGrid* grid) {
@@ -136,6 +143,41 @@ int buttonCode(Qt::MouseButton b) {
 int shiftCode(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? kShiftMask : 0) | (m & Qt::ControlModifier ? kCtrlMask : 0) |
            (m & Qt::AltModifier ? kAltMask : 0);
+}
+
+// Wrapped text that its cell cannot hold is drawn from the cell's top, so
+// that it reads from its beginning, and the last line that fits ends in an
+// ellipsis.
+void drawWrapped(QPainter* painter, const QRect& rect, Qt::Alignment alignment, const QString& text) {
+    const QFontMetrics fm = painter->fontMetrics();
+    const int flags = static_cast<int>(alignment) | Qt::TextWordWrap;
+    if (fm.boundingRect(rect, flags, text).height() <= rect.height()) {
+        painter->drawText(rect, flags, text);
+        return;
+    }
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(text, painter->font());
+    layout.setTextOption(option);
+    const int lines = std::max(1, rect.height() / fm.lineSpacing());
+    layout.beginLayout();
+    std::vector<QString> shown;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(rect.width());
+        shown.push_back(i + 1 < lines ? text.mid(line.textStart(), line.textLength()).trimmed()
+                                      : fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight,
+                                                      rect.width()));
+    }
+    layout.endLayout();
+    const int horizontal = static_cast<int>(alignment & Qt::AlignHorizontal_Mask);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QRect lineRect(rect.left(), rect.top() + static_cast<int>(i) * fm.lineSpacing(), rect.width(),
+                             fm.lineSpacing());
+        painter->drawText(lineRect, horizontal | Qt::AlignVCenter, shown[i]);
+    }
 }
 
 }  // namespace
@@ -283,10 +325,13 @@ void FlexGridView::paintCell(QPainter* painter, const QRect& rect, int row, int 
         painter->setFont(f);
         painter->setPen(text);
         int align = cell.alignment != grid::kAlignDefault ? cell.alignment : g.ColAlignment(col);
-        int flags = static_cast<int>(qtAlignment(align));
+        const Qt::Alignment alignment = qtAlignment(align);
+        const QRect inner = rect.adjusted(2, 1, -2, -1);
+        const QString cellText = QString::fromStdString(cell.text);
         if (g.WordWrap())
-            flags |= Qt::TextWordWrap;
-        painter->drawText(rect.adjusted(2, 1, -2, -1), flags, QString::fromStdString(cell.text));
+            drawWrapped(painter, inner, alignment, cellText);
+        else
+            painter->drawText(inner, static_cast<int>(alignment), cellText);
     }
     if (row == g.Row() && col == g.Col() && row > 0 && hasFocus()) {
         painter->setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));

@@ -16,6 +16,19 @@
 
 namespace vistrel {
 
+namespace {
+
+// The columns are narrow for their texts: a date and a reason of some 58
+// characters a line fit where a condensed face is installed.
+QFont narrowSans(double points) {
+    QFont f = verdana(points);
+    f.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                   QStringLiteral("Arial Narrow"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    return f;
+}
+
+}  // namespace
+
 frmAllergicHistory::frmAllergicHistory(WindowHub& hub)
     : QDialog(hub.dialogOwner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                                      Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -31,8 +44,10 @@ frmAllergicHistory::frmAllergicHistory(WindowHub& hub)
     Frame1 = new QGroupBox(this);
     paintBackground(Frame1, Qt::white);
     Frame1->setGeometry(8, 6, width() - 16, height() - 56);
+    // Nothing is chosen in this list: no cell is drawn selected.
+    FlexGrid.setHighLight(0);
     FlexGridCtl = new FlexGridView(FlexGrid, Frame1);
-    FlexGridCtl->setFont(verdana(8.25));
+    FlexGridCtl->setFont(narrowSans(8.25));
     FlexGridCtl->setGeometry(10, 22, Frame1->width() - 20, Frame1->height() - 32);
 
     cmdBack = new QPushButton(QStringLiteral("Återgå"), this);

@@ -65,24 +65,25 @@ frmExtendedInfo::frmExtendedInfo(WindowHub& hub)
     paintBackground(Frame2, Qt::white);
     Frame2->setGeometry(12, 8, 770, 332);
     Text2 = new TextBox(Frame2);
-    Text2->setGeometry(10, 22, 750, 98);
+    Text2->setGeometry(10, 22, 750, 82);
     Label4 = whiteLabel(Frame2, QStringLiteral("Senast ändrad av:"));
     Label4->adjustSize();
-    Label4->move(10, 132);
+    Label4->move(10, 116);
     txtNoteChanged = whiteLabel(Frame2, QString());
-    txtNoteChanged->setGeometry(Label4->x() + Label4->width() + 6, 132, 300, Label4->height());
+    txtNoteChanged->setGeometry(Label4->x() + Label4->width() + 6, 116, 300, Label4->height());
     chkAllergic = new QCheckBox(Frame2);
-    chkAllergic->setGeometry(420, 130, 16, 18);
+    chkAllergic->setGeometry(420, 114, 16, 18);
     Label1 = whiteLabel(Frame2, QStringLiteral("Överkänslighet"));
     Label1->adjustSize();
-    Label1->move(438, 132);
+    Label1->move(438, 116);
     cmdAllergicHistory = plainButton(Frame2, QStringLiteral("Historik"));
-    cmdAllergicHistory->setGeometry(560, 126, 96, 26);
+    cmdAllergicHistory->setGeometry(560, 110, 96, 26);
     cmdDeleteNote = plainButton(Frame2, QStringLiteral("Ta bort"));
-    cmdDeleteNote->setGeometry(664, 126, 96, 26);
+    cmdDeleteNote->setGeometry(664, 110, 96, 26);
     FlexGridCtl = new FlexGridView(FlexGrid, Frame2);
     FlexGridCtl->setFont(verdana(8.25));
-    FlexGridCtl->setGeometry(10, 160, 750, 162);
+    // The header and ten rows without a scroll bar.
+    FlexGridCtl->setGeometry(10, 142, 750, 180);
 
     // The general information.
     Frame1 = new QGroupBox(this);

@@ -277,3 +277,11 @@ TEST_F(GridView, AGridThatGoesFirstLeavesAnEmptyView) {
     lone.grab();
     QTest::mousePress(lone.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
 }
+
+TEST_F(GridView, AWrappedGridOffersEachCellsWholeTextAsATip) {
+    const QModelIndex cell = view->model()->index(1, 3);  // row 2
+    EXPECT_FALSE(view->model()->data(cell, Qt::ToolTipRole).isValid());
+    grid.setWordWrap(true);
+    EXPECT_EQ(view->model()->data(cell, Qt::ToolTipRole).toString(), QStringLiteral("row 2"));
+    EXPECT_FALSE(view->model()->data(view->model()->index(1, 4), Qt::ToolTipRole).isValid());  // empty
+}
