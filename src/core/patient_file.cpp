@@ -76,8 +76,20 @@ void SavePatientFile(const xml::Document& doc, const std::string& path) {
     files::writeAllBytes(path, bytes);
 }
 
+namespace {
+
+bool named(pugi::xml_node n, std::string_view name) {
+    return n.type() == pugi::node_element && name == n.name();
+}
+
+}  // namespace
+
 xml::Node PatientField(const xml::Document& doc, std::string_view field) {
-    return doc.selectSingle("//Patient/PatientData/" + std::string(field));
+    // What //Patient/PatientData/<field> selects first, found by a walk in
+    // document order that stops there: near the top of every patient file.
+    return xml::Node(doc.raw().find_node([&](pugi::xml_node n) {
+        return named(n, field) && named(n.parent(), "PatientData") && named(n.parent().parent(), "Patient");
+    }));
 }
 
 xml::Node ImportPatientField(const xml::Document& doc, std::string_view field) {
@@ -98,7 +110,16 @@ std::vector<xml::Node> AllProducts(const xml::Document& doc) {
 }
 
 xml::Node ProductById(const xml::Document& doc, const std::string& id) {
-    return doc.selectSingle("//Product[ID = $id]", {{"id", id}});
+    // What //Product[ID = $id] selects first, without a pass over the rest
+    // of the list: any ID child of the entry may hold the value.
+    return xml::Node(doc.raw().find_node([&](pugi::xml_node n) {
+        if (!named(n, "Product"))
+            return false;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            if (named(c, "ID") && xml::Node(c).text() == id)
+                return true;
+        return false;
+    }));
 }
 
 std::vector<xml::Node> RegNrGroup(const xml::Document& doc, const std::string& regNr) {

@@ -1,0 +1,173 @@
+// Opening the notes window: its file loaded into the grid and the general
+// information, row 1 chosen and its note read anew from the file; next to
+// the load of the same file alone. The steps are measured without widgets
+// and as the window itself does them, for the generated patient (a few
+// noted medicines) and for one whose every entry is a noted medicine of its
+// own (a grid row each). Each iteration also loads the file alone, outside
+// the timing, and the counter x_load is the opening's time over the load's:
+// measured side by side, the ratio holds on a busy machine.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+
+#include "bench_support.h"
+#include "bench_support.inc"
+#include "core/app_context.h"
+#include "core/patient_file.h"
+#include "gui/frm_extended_info.h"
+#include "gui/frm_show_patient.h"
+#include "gui/main_app.h"
+#include "gui/window_hub.h"
+#include "platform/files.h"
+#include "records/medicine_grids.h"
+#include "records/notes.h"
+
+using namespace vistrel;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "notes-view-bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+struct SilentBoxes : MessageBoxes {
+    Answer show(const std::string&, const std::string&, Icon, Buttons) override { return Answer::Ok; }
+};
+struct NoEnd : ProgramEnd {
+    void end() override {}
+    bool ended() const override { return false; }
+};
+struct NoHttp : HttpClient {
+    HttpResponse post(const std::string&, const std::string&) override { return {}; }
+};
+
+struct Program {
+    FixedClock clock;
+    SilentBoxes boxes;
+    NoEnd end;
+    NoHttp http;
+    AppContext ctx{bench::scratchFolder(), clock, boxes, end, http, {}};
+    Program() { ctx.login.gDataPath = bench::scratchFolder() + "/"; }
+};
+
+// The patient's number names the variant: <entries>-<every entry noted>.
+std::string savedPatient(const benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    const bool allNoted = state.range(1) == 1;
+    const std::string pnr = "notes" + std::to_string(entries) + "-" + std::to_string(state.range(1));
+    const std::string path = files::join(bench::scratchFolder(), pnr + ".xml");
+    if (!files::fileExists(path)) {
+        xml::Document doc = bench::makePatient(entries);
+        if (allNoted) {
+            int i = 0;
+            for (const xml::Node& p : patient::AllProducts(doc)) {
+                p.child("RegNr").setText("R" + std::to_string(i++));
+                p.child("ExtendedMedicalInfo").setText("Tål inte höga doser");
+            }
+        }
+        patient::SavePatientFile(doc, path);
+    }
+    return pnr;
+}
+
+// Times `open` per iteration, and a plain load of `path` beside it.
+void openBesideLoad(benchmark::State& state, const std::string& path, const std::function<void()>& open) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration loading{};
+    Clock::duration opening{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto t0 = Clock::now();
+        {
+            xml::Document doc = patient::LoadPatientFile(path);
+            benchmark::DoNotOptimize(doc.root());
+        }
+        const auto t1 = Clock::now();
+        state.ResumeTiming();
+        open();
+        opening += Clock::now() - t1;
+        loading += t1 - t0;
+    }
+    state.counters["x_load"] = std::chrono::duration<double>(opening) / std::chrono::duration<double>(loading);
+}
+
+void BM_Load(benchmark::State& state) {
+    Program program;
+    const std::string path = patient::PatientFilePath(program.ctx.login.gDataPath, savedPatient(state));
+    for (auto _ : state) {
+        xml::Document doc = patient::LoadPatientFile(path);
+        benchmark::DoNotOptimize(doc.root());
+    }
+}
+
+// What the window does, without its widgets.
+void BM_OpenNotesLogic(benchmark::State& state) {
+    Program program;
+    AppContext& ctx = program.ctx;
+    const std::string pnr = savedPatient(state);
+    grid::FlexGrid g = grid::NewNotesGrid();
+    const grid::ImageList images = grid::NotesImages();
+    openBesideLoad(state, patient::PatientFilePath(ctx.login.gDataPath, pnr), [&] {
+        // ReadPatientFolder
+        const xml::Document doc = patient::LoadPatientFile(records::FoundPatientFile(ctx, pnr));
+        grid::ResetNotesGrid(ctx, g);
+        // The general information, with the patient window showing.
+        benchmark::DoNotOptimize(patient::PatientField(doc, "FirstGivenName").text() + " " +
+                                 patient::PatientField(doc, "FamilyName").text());
+        benchmark::DoNotOptimize(records::LinesForBox(patient::PatientField(doc, "GeneralInfo").text()));
+        benchmark::DoNotOptimize(records::ChangedBy(patient::PatientField(doc, "GeneralInfoBy").text(),
+                                                    patient::PatientField(doc, "GeneralInfoTimestamp").text()));
+        grid::FillNotesRows(g, doc, images);
+        // Row 1 and FlexGrid_SelChange
+        g.setRow(1);
+        const xml::Document again =
+            patient::LoadPatientFile(patient::PatientFilePath(ctx.login.gDataPath, pnr));
+        const std::string medicine = g.TextMatrix(1, grid::notes::kMedicineCol);
+        if (!medicine.empty())
+            benchmark::DoNotOptimize(
+                records::ReadNotePanel(again, g.TextMatrix(1, grid::notes::kIdCol), medicine).note);
+    });
+    state.counters["rows"] = g.Rows() - 1;
+}
+
+// The window itself, its grid drawn by the view, with the patient window
+// showing as it is when the user opens the notes.
+void BM_OpenNotesWindow(benchmark::State& state) {
+    app();
+    Program program;
+    const std::string pnr = savedPatient(state);
+    GuiServices services;
+    services.readFolder = [] { return false; };
+    auto hub = std::make_unique<WindowHub>(program.ctx, services);
+    hub->mainWindow().show();
+    frmShowPatient& patientWindow = hub->showPatient();
+    patientWindow.ReadPatientFolder(pnr);
+    patientWindow.Show();
+    frmExtendedInfo& window = hub->extendedInfo();
+    openBesideLoad(state, patient::PatientFilePath(program.ctx.login.gDataPath, pnr), [&] {
+        window.ReadPatientFolder(pnr);
+        window.FlexGrid.setRow(1);
+        window.FlexGrid_SelChange();
+    });
+    state.counters["rows"] = window.FlexGrid.Rows() - 1;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Load)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenNotesLogic)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenNotesWindow)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+VISTREL_BENCHMARK_MAIN()
