@@ -2,7 +2,9 @@
 # The real program in a real (virtual) X display: it starts with its login
 # window, takes the demo user from the keyboard, opens the main window,
 # imports a waiting prescription, finds the patient, takes a medicine out
-# with a click on its tick box, and ends through the quit question.
+# with a click on its tick box, writes a note on it and sets its warning
+# with a reason in the windows that follow, and ends through the quit
+# question.
 #
 #   real_window_test.sh <vistrel> <fendra-standin> <users file> <message>
 set -uo pipefail
@@ -128,6 +130,45 @@ xdotool mousemove $((X + 56)) $((Y + 20 + 209)) click 1
 wait_for 50 bash -c "plain '$PATIENT_FILE' | grep -q '<TakenOutBy>Demo Demosson</TakenOutBy>'" ||
   fail "no medicine was taken out: $(plain "$PATIENT_FILE")"
 plain "$PATIENT_FILE" | grep -q '<Checked>0</Checked>' || fail "the medicine is still current"
+
+# The medicine note window opens over it, the note box first in line:
+# a note, then Tab to "OK", Tab to the warning box, and Space ticks it.
+others() { visible '^Vistrel$' | grep -vx -e "$MAIN" "$@"; }
+wait_for 100 bash -c "[ \"\$(xdotool search --onlyvisible --name '^Vistrel$' | wc -l)\" -ge 2 ]" ||
+  fail "no medicine note window opened"
+NOTE=$(others | head -n 1)
+xdotool windowfocus --sync "$NOTE" || fail "cannot focus the medicine note window"
+sleep 0.3
+xdotool type --delay 50 "Ger yrsel"
+xdotool key Tab Tab space
+
+# The reason dialog asks why; its reason box has the keyboard. Tab to
+# "OK", Space presses it, and the warning is stored at once.
+wait_for 100 bash -c "[ \"\$(xdotool search --onlyvisible --name '^Vistrel$' | wc -l)\" -ge 3 ]" ||
+  fail "ticking the warning opened no reason dialog"
+REASON=$(others -e "$NOTE" | head -n 1)
+xdotool windowfocus --sync "$REASON" || fail "cannot focus the reason dialog"
+sleep 0.3
+xdotool type --delay 50 "Utslag"
+xdotool key Tab space
+wait_for 50 bash -c "plain '$PATIENT_FILE' | grep -q '<AllergicInfoHistory>Utslag</AllergicInfoHistory>'" ||
+  fail "no history entry was written: $(plain "$PATIENT_FILE")"
+
+# Back in the note window on the warning box: Shift+Tab to "OK", Space
+# stores the note and closes the window.
+xdotool windowfocus --sync "$NOTE" 2>/dev/null
+sleep 0.3
+xdotool key shift+Tab space
+wait_for 50 bash -c "plain '$PATIENT_FILE' | grep -q '<ExtendedMedicalInfo>Ger yrsel</ExtendedMedicalInfo>'" ||
+  fail "the note was not stored: $(plain "$PATIENT_FILE")"
+wait_for 50 bash -c "[ \"\$(xdotool search --onlyvisible --name '^Vistrel$' | wc -l)\" -eq 1 ]" ||
+  fail "the medicine note window did not close"
+FILE_TEXT=$(plain "$PATIENT_FILE")
+grep -q '<Allergic>1</Allergic>' <<<"$FILE_TEXT" || fail "no warning stored: $FILE_TEXT"
+grep -q '<AllergicHistory>1</AllergicHistory>' <<<"$FILE_TEXT" || fail "no history mark stored: $FILE_TEXT"
+grep -q '<AllergicStatusHistory>1</AllergicStatusHistory>' <<<"$FILE_TEXT" ||
+  fail "the history entry does not record the warning: $FILE_TEXT"
+grep -q '</MedicalList><History>' <<<"$FILE_TEXT" || fail "History does not follow the list: $FILE_TEXT"
 
 # Ctrl+A asks the quit question; Enter answers its default, Yes.
 xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
