@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "platform/http.h"
 #include "platform/memory.h"
+#include "platform/message_box.h"
 #include "platform/xml.h"
 
 namespace vistrel::bench {
@@ -13,6 +15,19 @@ xml::Document makePatient(int entries);
 
 // A scratch folder for the benchmark's files.
 std::string scratchFolder();
+
+// Services of a program that shows no message, never ends and has no
+// network: the program needs them and the benchmarks measure none.
+struct QuietBoxes : MessageBoxes {
+    Answer show(const std::string&, const std::string&, Icon, Buttons) override { return Answer::Ok; }
+};
+struct NoEnd : ProgramEnd {
+    void end() override {}
+    bool ended() const override { return false; }
+};
+struct NoHttp : HttpClient {
+    HttpResponse post(const std::string&, const std::string&) override { return {}; }
+};
 
 }  // namespace vistrel::bench
 

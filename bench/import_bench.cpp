@@ -19,17 +19,6 @@ using namespace vistrel;
 
 namespace {
 
-struct NoBoxes : MessageBoxes {
-    Answer show(const std::string&, const std::string&, Icon, Buttons) override { return Answer::Ok; }
-};
-struct NoEnd : ProgramEnd {
-    void end() override {}
-    bool ended() const override { return false; }
-};
-struct NoHttp : HttpClient {
-    HttpResponse post(const std::string&, const std::string&) override { return {}; }
-};
-
 const std::string kPnr = "19121212-1212";
 
 // Five items; two of them are medicines the file already holds, so the
@@ -71,9 +60,9 @@ std::string message() {
 // patient file's bytes to put back before every run.
 struct Setup {
     SystemClock clock;
-    NoBoxes boxes;
-    NoEnd end;
-    NoHttp http;
+    bench::QuietBoxes boxes;
+    bench::NoEnd end;
+    bench::NoHttp http;
     AppContext ctx;
     std::string patientPath, patientBytes, messagePath, messageBytes;
 

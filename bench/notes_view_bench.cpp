@@ -9,14 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
-#include <QApplication>
-
 #include "bench_support.h"
 #include "bench_support.inc"
+#include "view_support.h"
 #include "core/app_context.h"
 #include "core/patient_file.h"
 #include "gui/frm_extended_info.h"
@@ -31,34 +29,11 @@ using namespace vistrel;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "notes-view-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
-struct SilentBoxes : MessageBoxes {
-    Answer show(const std::string&, const std::string&, Icon, Buttons) override { return Answer::Ok; }
-};
-struct NoEnd : ProgramEnd {
-    void end() override {}
-    bool ended() const override { return false; }
-};
-struct NoHttp : HttpClient {
-    HttpResponse post(const std::string&, const std::string&) override { return {}; }
-};
-
 struct Program {
     FixedClock clock;
-    SilentBoxes boxes;
-    NoEnd end;
-    NoHttp http;
+    bench::QuietBoxes boxes;
+    bench::NoEnd end;
+    bench::NoHttp http;
     AppContext ctx{bench::scratchFolder(), clock, boxes, end, http, {}};
     Program() { ctx.login.gDataPath = bench::scratchFolder() + "/"; }
 };
@@ -146,7 +121,7 @@ void BM_OpenNotesLogic(benchmark::State& state) {
 // The window itself, its grid drawn by the view, with the patient window
 // showing as it is when the user opens the notes.
 void BM_OpenNotesWindow(benchmark::State& state) {
-    app();
+    bench::viewApp();
     Program program;
     const std::string pnr = savedPatient(state);
     GuiServices services;

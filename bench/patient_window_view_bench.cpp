@@ -23,17 +23,6 @@ using namespace vistrel;
 
 namespace {
 
-struct Quiet : MessageBoxes {
-    Answer show(const std::string&, const std::string&, Icon, Buttons) override { return Answer::Ok; }
-};
-struct NoEnd : ProgramEnd {
-    void end() override {}
-    bool ended() const override { return false; }
-};
-struct NoHttp : HttpClient {
-    HttpResponse post(const std::string&, const std::string&) override { return {}; }
-};
-
 // A program folder with one patient file of `entries` entries.
 struct Setup {
     explicit Setup(int entries)
@@ -56,9 +45,9 @@ struct Setup {
     static constexpr const char* kPnr = "191212121212";
     std::string folder;
     SystemClock clock;
-    Quiet boxes;
-    NoEnd end;
-    NoHttp http;
+    bench::QuietBoxes boxes;
+    bench::NoEnd end;
+    bench::NoHttp http;
     AppContext ctx;
     std::string path;
     std::unique_ptr<WindowHub> hub;

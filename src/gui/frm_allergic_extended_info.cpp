@@ -17,7 +17,32 @@ namespace vistrel {
 namespace {
 const char* const kFromMedicineNote = "ShowPat";
 const char* const kFromNotes = "ExtInfo";
+const char* const kDeleteQuestion = "Är du säker på att du vill ta bort notering?";
+const char* const kWarningLine = "Denna notering innehåller varning om läkemedelsöverkänslighet.";
 }  // namespace
+
+void AskReasonForStatusChange(WindowHub& hub, const std::string& from) {
+    AllergicDialogState& dialog = hub.allergicDialogState();
+    dialog.Delete = false;
+    dialog.From = from;
+    hub.allergicExtendedInfo().ShowModal();
+}
+
+void AskAndDeleteNote(WindowHub& hub, const QCheckBox& warning, const std::string& from,
+                      const std::function<void()>& deleteNote) {
+    const std::string question =
+        warning.isChecked() ? std::string(kWarningLine) + "\r\n" + kDeleteQuestion : kDeleteQuestion;
+    if (hub.ctx().message(question, Icon::Exclamation, Buttons::YesNo) != Answer::Yes)
+        return;
+    if (warning.isChecked()) {
+        AllergicDialogState& dialog = hub.allergicDialogState();
+        dialog.From = from;
+        dialog.Delete = true;
+        hub.allergicExtendedInfo().ShowModal();
+    } else {
+        deleteNote();
+    }
+}
 
 frmAllergicExtendedInfo::frmAllergicExtendedInfo(WindowHub& hub)
     : QDialog(hub.dialogOwner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |

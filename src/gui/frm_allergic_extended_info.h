@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
 
+class QCheckBox;
 class QGroupBox;
 class QPushButton;
 
@@ -47,5 +49,14 @@ private:
     WindowHub& hub_;
     AllergicDialogState& state_;
 };
+
+// A click on the warning box of the window `from`: the dialog asks why.
+void AskReasonForStatusChange(WindowHub& hub, const std::string& from);
+
+// The delete button of the window `from`: asks, then deletes the note at
+// once, or, when `warning` is ticked, through the dialog, which records
+// the warning's removal first.
+void AskAndDeleteNote(WindowHub& hub, const QCheckBox& warning, const std::string& from,
+                      const std::function<void()>& deleteNote);
 
 }  // namespace vistrel

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int kInnerWidth = 11910;
 constexpr int kInnerHeight = 8250;
-const char* const kDeleteQuestion = "Är du säker på att du vill ta bort notering?";
-const char* const kWarningLine = "Denna notering innehåller varning om läkemedelsöverkänslighet.";
 
 QLabel* whiteLabel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -259,26 +257,22 @@ void frmExtendedInfo::FlexGrid_MouseDown(int, int, int, int) {
     FlexGrid.setCol(col::kHistoryCol);
     if (!grid::CellShows(FlexGrid, ImageList1, col::kHistory))
         return;
+    historyOfCurrentRow().ShowModeless();
+}
+
+void frmExtendedInfo::cmdAllergicHistory_Click() {
+    leaveEditBoxes();
+    reported([this] { historyOfCurrentRow().ShowModal(); });
+}
+
+frmAllergicHistory& frmExtendedInfo::historyOfCurrentRow() {
     const int row = FlexGrid.Row();
     const std::string regNr = FlexGrid.TextMatrix(row, col::kRegNrCol);
     const std::string medicine = FlexGrid.TextMatrix(row, col::kMedicineCol);
     SelectFlexGridRow(FlexGrid, row);
     frmAllergicHistory& history = hub_.history();
     history.listHistory(state_.pPnr, regNr, medicine);
-    history.ShowModeless();
-}
-
-void frmExtendedInfo::cmdAllergicHistory_Click() {
-    leaveEditBoxes();
-    reported([this] {
-        const int row = FlexGrid.Row();
-        const std::string regNr = FlexGrid.TextMatrix(row, col::kRegNrCol);
-        const std::string medicine = FlexGrid.TextMatrix(row, col::kMedicineCol);
-        SelectFlexGridRow(FlexGrid, row);
-        frmAllergicHistory& history = hub_.history();
-        history.listHistory(state_.pPnr, regNr, medicine);
-        history.ShowModal();
-    });
+    return history;
 }
 
 void frmExtendedInfo::cmdClose_Click() {
@@ -354,20 +348,7 @@ void frmExtendedInfo::SaveNote() {
 
 void frmExtendedInfo::cmdDeleteNote_Click() {
     leaveEditBoxes();
-    reported([this] {
-        const std::string question =
-            chkAllergic->isChecked() ? std::string(kWarningLine) + "\r\n" + kDeleteQuestion : kDeleteQuestion;
-        if (hub_.ctx().message(question, Icon::Exclamation, Buttons::YesNo) != Answer::Yes)
-            return;
-        if (chkAllergic->isChecked()) {
-            AllergicDialogState& dialog = hub_.allergicDialogState();
-            dialog.From = "ExtInfo";
-            dialog.Delete = true;
-            hub_.allergicExtendedInfo().ShowModal();
-        } else {
-            deleteNote();
-        }
-    });
+    reported([this] { AskAndDeleteNote(hub_, *chkAllergic, "ExtInfo", [this] { deleteNote(); }); });
 }
 
 void frmExtendedInfo::deleteNote() {
@@ -387,12 +368,7 @@ void frmExtendedInfo::deleteNote() {
 
 void frmExtendedInfo::chkAllergic_Click() {
     leaveEditBoxes();
-    reported([this] {
-        AllergicDialogState& dialog = hub_.allergicDialogState();
-        dialog.Delete = false;
-        dialog.From = "ExtInfo";
-        hub_.allergicExtendedInfo().ShowModal();
-    });
+    reported([this] { AskReasonForStatusChange(hub_, "ExtInfo"); });
 }
 
 void frmExtendedInfo::SaveAllergicHistory() {

@@ -16,6 +16,7 @@ namespace vistrel {
 
 class FlexGridView;
 class TextBox;
+class frmAllergicHistory;
 class WindowHub;
 struct ExtendedInfoState;
 
@@ -94,6 +95,8 @@ private:
     void SaveGeneralInfo();
     void SaveNote();
     void showEmptyPanel();
+    // The history window filled for the current row's medicine, not shown.
+    frmAllergicHistory& historyOfCurrentRow();
     void setGeneralInfoText(const std::string& text);
     // A box that the user changed saves before anything refills it, whether
     // or not its loss of focus has come yet.

@@ -17,11 +17,6 @@
 
 namespace vistrel {
 
-namespace {
-const char* const kDeleteQuestion = "Är du säker på att du vill ta bort notering?";
-const char* const kWarningLine = "Denna notering innehåller varning om läkemedelsöverkänslighet.";
-}  // namespace
-
 frmMedicalNote::frmMedicalNote(WindowHub& hub)
     : QDialog(hub.dialogOwner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                                      Qt::WindowTitleHint),
@@ -115,29 +110,11 @@ void frmMedicalNote::cmdSave_Click() {
 }
 
 void frmMedicalNote::cmdDelete_Click() {
-    reported([this] {
-        const std::string question =
-            chkAllergic->isChecked() ? std::string(kWarningLine) + "\r\n" + kDeleteQuestion : kDeleteQuestion;
-        if (hub_.ctx().message(question, Icon::Exclamation, Buttons::YesNo) != Answer::Yes)
-            return;
-        if (chkAllergic->isChecked()) {
-            AllergicDialogState& dialog = hub_.allergicDialogState();
-            dialog.From = "ShowPat";
-            dialog.Delete = true;
-            hub_.allergicExtendedInfo().ShowModal();
-        } else {
-            deleteNote();
-        }
-    });
+    reported([this] { AskAndDeleteNote(hub_, *chkAllergic, "ShowPat", [this] { deleteNote(); }); });
 }
 
 void frmMedicalNote::chkAllergic_Click() {
-    reported([this] {
-        AllergicDialogState& dialog = hub_.allergicDialogState();
-        dialog.Delete = false;
-        dialog.From = "ShowPat";
-        hub_.allergicExtendedInfo().ShowModal();
-    });
+    reported([this] { AskReasonForStatusChange(hub_, "ShowPat"); });
 }
 
 void frmMedicalNote::SaveAllergicHistory() {

@@ -80,7 +80,7 @@ struct ReasonDialog : test::PatientWindows, ::testing::WithParamInterface<Road> 
             frmExtendedInfo& n = openNotes();
             notesWindow = &n;
             if (flagged)
-                press(n.FlexGridCtl, 2, 3);
+                press(*n.FlexGridCtl, 2, 3);
             (r.deleting ? static_cast<QAbstractButton*>(n.cmdDeleteNote) : n.chkAllergic)->click();
         } else {
             openPatient();

@@ -156,7 +156,7 @@ TEST_F(HistoryWindow, ReturnAndTheCloseBoxUnloadItAndEscapeDoesNot) {
 
 TEST_F(HistoryWindow, ThePatientWindowShowsItBesideItself) {
     frmShowPatient& patient = openPatient();
-    press(patient.FlexGridCtl, 2, grid::medication::kHistoryCol);
+    press(*patient.FlexGridCtl, 2, grid::medication::kHistoryCol);
     ASSERT_TRUE(hub->historyExists());
     frmAllergicHistory& h = hub->history();
     EXPECT_TRUE(h.isVisible());

@@ -49,7 +49,7 @@ struct NotesWindow : test::PatientWindows {
     void later() { app.clock.set({2024, 3, 6, 9, 10, 11}); }
 
     // The user's choice of a row.
-    void choose(frmExtendedInfo& n, int row) { press(n.FlexGridCtl, row, col::kPrescribedCol); }
+    void choose(frmExtendedInfo& n, int row) { press(*n.FlexGridCtl, row, col::kPrescribedCol); }
 
     // What the panel shows, in one line per control, for comparing states.
     static std::string panel(const frmExtendedInfo& n) {
@@ -180,7 +180,7 @@ TEST_F(NotesWindow, AnIconOfThePatientWindowOpensItOnThatMedicine) {
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.id);
         frmShowPatient& patient = openPatient();
-        press(patient.FlexGridCtl, c.patientRow, grid::medication::kNoteCol);
+        press(*patient.FlexGridCtl, c.patientRow, grid::medication::kNoteCol);
         frmExtendedInfo& n = hub->extendedInfo();
         EXPECT_TRUE(n.Visible());
         EXPECT_FALSE(patient.Visible());
@@ -202,11 +202,8 @@ TEST_F(NotesWindow, AChoiceThatCannotBeShownIsReportedAsNumberAndDescription) {
     EXPECT_EQ(app.boxes.shown[0].title, "Vistrel");
 }
 
-struct NotesWindowOnAnotherScreen : test::PatientWindows {
-    NotesWindowOnAnotherScreen() : PatientWindows(12) {}
-};
-
-TEST_F(NotesWindowOnAnotherScreen, ThePictureLiesOnTheBottomEdge) {
+TEST_F(NotesWindow, OnAScreenOfAnotherDensityThePictureLiesOnTheBottomEdge) {
+    density->twips = 12;
     frmExtendedInfo& n = hub->extendedInfo();
     EXPECT_EQ(n.Image1->y() + 548, n.height());
 }
@@ -253,7 +250,7 @@ TEST_F(NotesWindow, AnEditedNoteIsSavedToItsMedicineOnceOnLeavingTheBox) {
 
 TEST_F(NotesWindow, EditedGeneralInfoIsSavedAndNeverWrittenToAnotherPatient) {
     const std::string other = "191111111111";
-    test::writePatient(app.dir.file(other + ".xml"),
+    test::writePatient(patientPath(other),
                        test::patientText(products(), "", {{"Pnr", other}, {"FirstGivenName", "Bo"},
                                                           {"GeneralInfo", "Bos info"}}));
     frmExtendedInfo& n = openNotes();
@@ -272,9 +269,9 @@ TEST_F(NotesWindow, EditedGeneralInfoIsSavedAndNeverWrittenToAnotherPatient) {
     patient.cmdNote_Click();
     frmExtendedInfo& again = hub->extendedInfo();
     EXPECT_EQ(again.Text1->toPlainText(), QStringLiteral("Bos info"));
-    const std::string before = test::readFile(app.dir.file(other + ".xml"));
+    const std::string before = test::readFile(patientPath(other));
     again.Text1_LostFocus();
-    EXPECT_TRUE(test::readFile(app.dir.file(other + ".xml")) == before);
+    EXPECT_TRUE(test::readFile(patientPath(other)) == before);
     EXPECT_TRUE(app.boxes.shown.empty());
 }
 
@@ -490,7 +487,7 @@ TEST_F(NotesWindow, ReturnWithoutThePatientFileStaysInTheNotesWindow) {
 TEST_F(NotesWindow, TheHistoryIconOpensTheHistoryBesideTheWindow) {
     frmExtendedInfo& n = openNotes();
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
-        press(n.FlexGridCtl, 2, col::kHistoryCol, button);
+        press(*n.FlexGridCtl, 2, col::kHistoryCol, button);
         ASSERT_TRUE(hub->historyExists());
         frmAllergicHistory& history = hub->history();
         EXPECT_TRUE(history.isVisible());
@@ -501,8 +498,8 @@ TEST_F(NotesWindow, TheHistoryIconOpensTheHistoryBesideTheWindow) {
         flush();
     }
     // Column 0 of a row without "H", and column 1, open nothing.
-    press(n.FlexGridCtl, 1, col::kHistoryCol);
-    press(n.FlexGridCtl, 2, col::kNoteCol);
+    press(*n.FlexGridCtl, 1, col::kHistoryCol);
+    press(*n.FlexGridCtl, 2, col::kNoteCol);
     EXPECT_FALSE(hub->historyExists());
     EXPECT_TRUE(app.boxes.shown.empty());
 }
@@ -526,7 +523,7 @@ TEST_F(NotesWindow, HistoryButtonShowsTheHistoryModal) {
 
 TEST_F(NotesWindow, HistoryButtonWithTheHistoryOpenBesideRefillsItAndGoesOn) {
     frmExtendedInfo& n = openNotes();
-    press(n.FlexGridCtl, 2, col::kHistoryCol);
+    press(*n.FlexGridCtl, 2, col::kHistoryCol);
     frmAllergicHistory& history = hub->history();
     ASSERT_TRUE(history.isVisible());
     choose(n, 1);

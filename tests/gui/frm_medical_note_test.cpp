@@ -65,7 +65,7 @@ TEST_F(MedicineNote, TakingAMedicineOutOpensItsNoteModal) {
         QTest::keyClicks(n->txtExtendedMedicalInfo, QStringLiteral(", utsatt"));
         n->cmdSave->click();
     });
-    press(patient.FlexGridCtl, 1, grid::medication::kTickCol);
+    press(*patient.FlexGridCtl, 1, grid::medication::kTickCol);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(closed(nullptr));
     EXPECT_EQ(column("Checked"), (std::vector<std::string>{"0", "1", "0"}));
