@@ -132,11 +132,13 @@ frmExtendedInfo::frmExtendedInfo(WindowHub& hub)
 frmExtendedInfo::~frmExtendedInfo() = default;
 
 void frmExtendedInfo::Form_Load() {
-    setTopLeft(0, 0);
-    txtLoggedIn->setText(qs(hub_.ctx().login.gSignature));
-    placeLabels();
-    if (hub_.density().twipsPerPixelX() != kTwipsPerPixel)
-        Image1->move(0, height() - Image1->pixmap().height());
+    reported([this] {
+        setTopLeft(0, 0);
+        txtLoggedIn->setText(qs(hub_.ctx().login.gSignature));
+        placeLabels();
+        if (hub_.density().twipsPerPixelX() != kTwipsPerPixel)
+            Image1->move(0, height() - Image1->pixmap().height());
+    });
 }
 
 void frmExtendedInfo::placeLabels() {

@@ -13,6 +13,7 @@
 #include "gui/frm_extended_info.h"
 #include "patient_windows.h"
 #include "records/medicine_grids.h"
+#include "records/notes.h"
 
 using namespace vistrel;
 using test::kPnr;
@@ -334,8 +335,16 @@ TEST_F(NotesWindow, DeletingANoteWithoutWarningAsksThenClearsTheMedicine) {
     EXPECT_EQ(app.boxes.shown[0].buttons, Buttons::YesNo);
     EXPECT_TRUE(test::readFile(path()) == before);
 
+    // Meanwhile someone else changes the general information.
+    later();
+    records::SaveGeneralInfo(app.ctx, path(), "Ändrad");
+
     n.cmdDeleteNote->click();  // Yes
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"", "Hjärtklappning", "", "", ""}));
+    // Reloaded with the patient window hidden: the general information as
+    // the user left it, its author and time from the file.
+    EXPECT_EQ(n.Text1->toPlainText(), QStringLiteral("Rad 1\nRad 2"));
+    EXPECT_EQ(n.Label3->text().toStdString(), "Dr Lind - " + kLater);
     EXPECT_EQ(column("ExtendedMedicalInfoBy"), (std::vector<std::string>{"Dr Lind", "", "Dr Lind", "", ""}));
     EXPECT_EQ(n.FlexGrid.TextMatrix(1, col::kIdCol), "B1");
     EXPECT_EQ(panel(n), productPanel("Bricanyl", "Hjärtklappning", true, " - ", "B1", true));
