@@ -80,7 +80,8 @@ struct HubFixture : ::testing::Test {
 
     // A left press (or another button) over a cell of a grid view.
     static void press(FlexGridView& view, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
-        view.scrollTo(view.model()->index(row, col));
+        if (row > 0)  // the view's model holds the data rows, the header row is drawn apart
+            view.scrollTo(view.model()->index(row - 1, col));
         const QRect r = view.cellRect(row, col);
         ASSERT_FALSE(r.isEmpty()) << "cell " << row << "," << col << " is not shown";
         QTest::mousePress(view.cellWidget(row), button, {}, r.center());
