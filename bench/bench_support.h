@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/http.h"
 #include "platform/memory.h"
@@ -28,6 +31,12 @@ struct NoEnd : ProgramEnd {
 struct NoHttp : HttpClient {
     HttpResponse post(const std::string&, const std::string&) override { return {}; }
 };
+
+// Times `work` per iteration, and `floor` beside it outside the timing;
+// the counter `counter` is work's time over floor's. Measured side by side,
+// the ratio holds on a busy machine.
+void timeBeside(benchmark::State& state, const char* counter, const std::function<void()>& floor,
+                const std::function<void()>& work);
 
 }  // namespace vistrel::bench
 

@@ -60,23 +60,13 @@ std::string savedPatient(const benchmark::State& state) {
 
 // Times `open` per iteration, and a plain load of `path` beside it.
 void openBesideLoad(benchmark::State& state, const std::string& path, const std::function<void()>& open) {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration loading{};
-    Clock::duration opening{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto t0 = Clock::now();
-        {
+    bench::timeBeside(
+        state, "x_load",
+        [&path] {
             xml::Document doc = patient::LoadPatientFile(path);
             benchmark::DoNotOptimize(doc.root());
-        }
-        const auto t1 = Clock::now();
-        state.ResumeTiming();
-        open();
-        opening += Clock::now() - t1;
-        loading += t1 - t0;
-    }
-    state.counters["x_load"] = std::chrono::duration<double>(opening) / std::chrono::duration<double>(loading);
+        },
+        open);
 }
 
 void BM_Load(benchmark::State& state) {

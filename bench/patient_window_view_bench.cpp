@@ -65,14 +65,17 @@ void BM_LoadAndSaveAlone(benchmark::State& state) {
         patient::SavePatientFile(patient::LoadPatientFile(s.path), s.path);
 }
 
+// x_load: the road's time over a plain load of the same file, side by side.
 void BM_OpenByTheListRoad(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     frmShowPatient& w = s.hub->showPatient();
-    for (auto _ : state) {
-        w.ReadPatientFolder(Setup::kPnr);
-        w.FlexGrid.setRow(1);
-        w.FlexGrid_SelChange();
-    }
+    bench::timeBeside(
+        state, "x_load", [&s] { benchmark::DoNotOptimize(patient::LoadPatientFile(s.path)); },
+        [&w] {
+            w.ReadPatientFolder(Setup::kPnr);
+            w.FlexGrid.setRow(1);
+            w.FlexGrid_SelChange();
+        });
 }
 
 // The two halves of the road: the load with the grid filled, and the
@@ -98,8 +101,11 @@ void BM_TakeOutAndPutBack(benchmark::State& state) {
     frmShowPatient& w = s.hub->showPatient();
     w.ReadPatientFolder(Setup::kPnr);
     const std::string id = w.FlexGrid.TextMatrix(1, 7);
-    for (auto _ : state)
-        w.updateMedicalList(id, Setup::kPnr);  // one toggle per iteration
+    // x_loadsave: one toggle with its reload over a plain load and save.
+    bench::timeBeside(
+        state, "x_loadsave",
+        [&s] { patient::SavePatientFile(patient::LoadPatientFile(s.path), s.path); },
+        [&w, &id] { w.updateMedicalList(id, Setup::kPnr); });
 }
 
 }  // namespace

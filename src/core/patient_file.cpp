@@ -52,6 +52,23 @@ xml::Document LoadPatientFileKeepingTabs(const std::string& path) {
     return loadScrambled(path, false);
 }
 
+const xml::Document& LoadedPatientFile::reload(const std::string& path) {
+    // The stamp first: a write between it and the read only makes the next
+    // look load again.
+    stamp_.reset();
+    std::optional<files::FileStamp> stamp = files::stampOf(path);
+    doc_ = LoadPatientFile(path);
+    path_ = path;
+    stamp_ = stamp;
+    return doc_;
+}
+
+const xml::Document& LoadedPatientFile::load(const std::string& path) {
+    if (stamp_ && path == path_ && files::stampOf(path) == stamp_)
+        return doc_;
+    return reload(path);
+}
+
 std::string StoredText(std::string_view text) {
     std::string out;
     out.reserve(text.size());

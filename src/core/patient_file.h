@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/xml.h"
 
 namespace vistrel::patient {
@@ -30,6 +32,22 @@ xml::Document LoadPatientFileKeepingTabs(const std::string& path);
 // A text as a patient file gives it back after a save and a load: without
 // TAB characters, every line end (CR LF, CR) a line feed.
 std::string StoredText(std::string_view text);
+
+// The last patient file a window loaded, kept while the file on disk is
+// the same version: a window that reads its patient's file again and again
+// (every row it selects) parses it once per version.
+class LoadedPatientFile {
+public:
+    // Loads the file whatever was kept.
+    const xml::Document& reload(const std::string& path);
+    // The kept document when `path` is still that version, else a reload.
+    const xml::Document& load(const std::string& path);
+
+private:
+    std::string path_;
+    std::optional<files::FileStamp> stamp_;
+    xml::Document doc_;
+};
 
 // Serialise, scramble, replace the whole file safely. Characters that the
 // scrambling cannot carry are written as numeric character references, so

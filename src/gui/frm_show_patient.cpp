@@ -233,7 +233,7 @@ void frmShowPatient::ReadPatientFolder(const std::string& pnr) {
 }
 
 void frmShowPatient::ShowPatientFile(const std::string& sPath) {
-    const xml::Document doc = patient::LoadPatientFile(sPath);
+    const xml::Document& doc = loaded_.reload(sPath);
     grid::UpdateBatch batch(FlexGrid);
     CreateFlexGridStructure();
     txtPnr->setText(qs(patient::PatientField(doc, "Pnr").text()));
@@ -253,7 +253,8 @@ void frmShowPatient::CreateFlexGridStructure() {
 }
 
 void frmShowPatient::FlexGrid_SelChange() {
-    const xml::Document doc = patient::LoadPatientFile(patientPath());
+    // Read from the file on disk, parsed anew only when it changed.
+    const xml::Document& doc = loaded_.load(patientPath());
     FlexGrid.setCol(col::kMedicineCol);
     // Every caller puts a data row current first; the header row has no details.
     if (FlexGrid.Row() == 0)

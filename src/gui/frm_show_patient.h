@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gui/mdi_child.h"
+#include "core/patient_file.h"
 #include "records/flex_grid.h"
 
 class QCheckBox;
@@ -93,6 +94,7 @@ private:
     void placeLoggedInLine();
 
     WindowHub& hub_;
+    patient::LoadedPatientFile loaded_;
 };
 
 }  // namespace vistrel

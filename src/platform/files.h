@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ void writeAllBytes(const std::string& path, const std::string& bytes);
 std::string temporaryName(const std::string& name);
 
 bool fileExists(const std::string& path);
+
+// What tells one version of a file from another: a whole-file write makes a
+// new file (the safe write renames one over the old), so its identity or
+// time changes.
+struct FileStamp {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a file, or nothing when there is no such file.
+std::optional<FileStamp> stampOf(const std::string& path);
 bool folderExists(const std::string& path);
 
 // One level only: raises 76 when the parent is missing, 58 when it exists.

@@ -278,3 +278,29 @@ TEST(PatientFile, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     // Not asserted, since it depends on timing: how many kills met a save.
     std::cout << "kills that left a temporary file: " << leftBehind << " of 25\n";
 }
+
+TEST(LoadedPatientFile, ReadsEachNewVersionAndKeepsNoneOnFailure) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    const std::string v1 = "<Patient><PatientData><Pnr>1</Pnr></PatientData></Patient>";
+    const std::string v2 = "<Patient><PatientData><Pnr>2</Pnr></PatientData></Patient>";  // same size
+    writePatient(path, v1);
+    pf::LoadedPatientFile loaded;
+    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "1");
+    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "1");
+
+    // Every way the program writes a file makes a new version.
+    xml::Document v3;
+    ASSERT_TRUE(v3.loadXml("<Patient><PatientData><Pnr>3</Pnr></PatientData></Patient>"));
+    pf::SavePatientFile(v3, path);
+    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "3");
+    writePatient(path, v2);
+    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "2");
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(test::errorOf([&] { loaded.load(path); }), err::kFileNotFound);
+    test::writeFile(path, "not scrambled");
+    EXPECT_EQ(test::errorOf([&] { loaded.load(path); }), errPatientFile);
+    writePatient(path, v1);
+    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "1");
+}
