@@ -36,13 +36,6 @@ QLabel* whiteLabel(QWidget* parent, const QString& text) {
     return l;
 }
 
-QPushButton* plainButton(QWidget* parent, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 }  // namespace
 
 frmExtendedInfo::frmExtendedInfo(WindowHub& hub)

@@ -47,7 +47,7 @@ frmMain::frmMain(WindowHub& hub)
     txtSearch->setMaxLength(13);
     txtSearch->setToolTip(QString::fromUtf8(kSearchTip));
     txtSearch->setGeometry(16, 50, 260, 22);
-    cmdSearchPat = new QPushButton(QStringLiteral("Sök"), Frame1);
+    cmdSearchPat = plainButton(Frame1, QStringLiteral("Sök"));
     cmdSearchPat->setToolTip(QStringLiteral("Sök efter patient med angivet personnummer"));
     cmdSearchPat->setGeometry(288, 48, 88, 26);
 
@@ -58,13 +58,9 @@ frmMain::frmMain(WindowHub& hub)
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
     List1->setGeometry(16, 108, 360, 140);
-    cmdSelPat = new QPushButton(QStringLiteral("Välj patient"), Frame1);
+    cmdSelPat = plainButton(Frame1, QStringLiteral("Välj patient"));
     cmdSelPat->setToolTip(QStringLiteral("Välj den markerade patienten"));
     cmdSelPat->setGeometry(256, 258, 120, 26);
-    for (QPushButton* b : {cmdSearchPat, cmdSelPat}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
 
     Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
     txtLoggedIn = transparentLabel(this, QString());

@@ -45,13 +45,6 @@ QLabel* boldLabel(QWidget* parent, const QString& text) {
     return l;
 }
 
-QPushButton* plainButton(QWidget* parent, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 // The element of a product entry; 91 when the entry or the element is missing.
 xml::Node child(const xml::Node& product, const char* name) {
     if (!product)

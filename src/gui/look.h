@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace vistrel {
@@ -16,6 +17,9 @@ QFont msSansSerif(double points);
 
 // A widget painted in one colour behind its children.
 void paintBackground(QWidget* w, const QColor& colour);
+
+// A button that Enter does not press unless the window makes it its default.
+QPushButton* plainButton(QWidget* parent, const QString& caption);
 
 // A label that lets what lies behind it show through.
 QLabel* transparentLabel(QWidget* parent, const QString& text);
