@@ -47,29 +47,13 @@ bool plainAt(pugi::xml_node element, bool parentPlain) {
 template <typename Visit>
 void eachElement(const pugi::xml_node& document, Visit visit) {
     std::vector<char> plain;
-    pugi::xml_node n = document.first_child();
-    while (n) {
-        if (n.type() == pugi::node_element) {
+    xml::walkElements(
+        document,
+        [&](pugi::xml_node n) {
             plain.push_back(plainAt(n, plain.empty() || plain.back()));
-            if (visit(n, plain))
-                return;
-            if (pugi::xml_node c = n.first_child()) {
-                n = c;
-                continue;
-            }
-        }
-        while (n) {
-            if (n.type() == pugi::node_element)
-                plain.pop_back();
-            if (pugi::xml_node next = n.next_sibling()) {
-                n = next;
-                break;
-            }
-            n = n.parent();
-            if (n == document)
-                n = pugi::xml_node();
-        }
-    }
+            return visit(n, plain);
+        },
+        [&](pugi::xml_node) { plain.pop_back(); });
 }
 
 // A path into the message: "//A/B" finds B under A anywhere, "A/B" goes on

@@ -31,6 +31,36 @@ constexpr std::int32_t kUnknownEncoding = 105;  // an encoding the system cannot
 constexpr std::int32_t kWrongEncoding = 106;    // the bytes are not in the encoding declared
 }  // namespace parse
 
+// Visits every element below `top` in document order: `enter(n)` on the way
+// in (true ends the walk), `leave(n)` once its content is done. No call
+// stack and no walk up the ancestors: each element costs the same at any
+// depth.
+template <typename Enter, typename Leave>
+void walkElements(const pugi::xml_node& top, Enter enter, Leave leave) {
+    pugi::xml_node n = top.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) {
+            if (enter(n))
+                return;
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
+            }
+        }
+        while (n) {
+            if (n.type() == pugi::node_element)
+                leave(n);
+            if (pugi::xml_node next = n.next_sibling()) {
+                n = next;
+                break;
+            }
+            n = n.parent();
+            if (n == top)
+                n = pugi::xml_node();
+        }
+    }
+}
+
 // A handle on an element (or nothing). Handles stay valid while their
 // document lives and the element is not moved or removed.
 class Node {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xml.h"
 #include "platform/xml_encoding.h"
 
 namespace vistrel::xml::check {
@@ -313,31 +314,16 @@ std::string elementProblem(pugi::xml_node n, const PrefixScopes& scopes) {
 
 std::string structuralProblem(const pugi::xml_node& document) {
     PrefixScopes scopes;
-    pugi::xml_node n = document.first_child();
-    while (n) {
-        if (n.type() == pugi::node_element) {
+    std::string problem;
+    xml::walkElements(
+        document,
+        [&](pugi::xml_node n) {
             scopes.enter(n);
-            if (std::string p = elementProblem(n, scopes); !p.empty())
-                return p;
-            if (pugi::xml_node c = n.first_child()) {
-                n = c;
-                continue;
-            }
-        }
-        // Up to the next element to visit, leaving every finished one.
-        while (n) {
-            if (n.type() == pugi::node_element)
-                scopes.leave();
-            if (pugi::xml_node next = n.next_sibling()) {
-                n = next;
-                break;
-            }
-            n = n.parent();
-            if (n == document)
-                n = pugi::xml_node();
-        }
-    }
-    return {};
+            problem = elementProblem(n, scopes);
+            return !problem.empty();
+        },
+        [&](pugi::xml_node) { scopes.leave(); });
+    return problem;
 }
 
 }  // namespace vistrel::xml::check
