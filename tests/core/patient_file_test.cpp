@@ -219,14 +219,6 @@ xml::Document largePatient(int entries, const std::string& familyName) {
     return doc;
 }
 
-std::vector<std::string> folderNames(const std::string& folder) {
-    std::vector<std::string> out;
-    for (auto& e : std::filesystem::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 }  // namespace
 
 // A program killed while it saves leaves the file with its old content or
@@ -263,7 +255,7 @@ TEST(PatientFile, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
 
         const std::string now = test::readFile(path);
         ASSERT_TRUE(now == oldBytes || now == newBytes) << "the file is neither the old nor the new one";
-        const std::vector<std::string> names = folderNames(dir.path());
+        const std::vector<std::string> names = test::namesIn(dir.path());
         ASSERT_LE(names.size(), 2u);
         for (const std::string& n : names) {
             if (n == name)
@@ -272,7 +264,7 @@ TEST(PatientFile, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
             EXPECT_EQ(n, files::temporaryName(name));
         }
         pf::SavePatientFile(before, path);
-        EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{name});
+        EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{name});
         EXPECT_EQ(test::readFile(path), oldBytes);
     }
     // Not asserted, since it depends on timing: how many kills met a save.

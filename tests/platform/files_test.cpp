@@ -13,15 +13,7 @@
 using namespace vistrel;
 using vistrel::test::TempDir;
 
-namespace {
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> out;
-    for (auto& e : std::filesystem::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-}  // namespace
+using test::namesIn;
 
 TEST(Files, ErrorNumbersOfMissingThings) {
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "test_app.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,14 @@ std::string readPatient(const std::string& path) {
     std::string bytes = readFile(path);
     decodeBytes(bytes);
     return latin1ToUtf8(bytes);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

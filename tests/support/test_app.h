@@ -76,6 +76,8 @@ struct TestApp {
 int errorOf(const std::function<void()>& f);
 
 void writeFile(const std::string& path, const std::string& bytes);
+// The names of everything directly in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 std::string readFile(const std::string& path);
 
 // A patient file from plain XML text (UTF-8), scrambled as the program
