@@ -108,12 +108,15 @@ public:
     // while its window shows.
     ~ProcessWindow() override { ::close(fd_); }
 
-    // The first line a started program writes.
-    bool greeted(int timeoutMs) {
+    // The first line a started program writes; empty when it came, else
+    // why it did not (an engine that refuses to run ends the program).
+    std::string notGreetedBecause(int timeoutMs) {
         try {
-            return readLine(SteadyClock::now() + std::chrono::milliseconds(timeoutMs)).rfind("hello ", 0) == 0;
+            if (readLine(SteadyClock::now() + std::chrono::milliseconds(timeoutMs)).rfind("hello ", 0) == 0)
+                return {};
+            return "oväntat svar";
         } catch (const AppError&) {
-            return false;
+            return why_;
         }
     }
 
@@ -148,6 +151,7 @@ public:
 private:
     [[noreturn]] void gone(const std::string& why) {
         broken_ = true;
+        why_ = why;
         throw AppError(err::kBrowserGone, "Webbläsaren svarar inte: " + why);
     }
 
@@ -230,6 +234,7 @@ private:
     const int timeoutMs_;
     std::string buffer_;
     bool broken_ = false;
+    std::string why_;
 };
 
 }  // namespace
@@ -318,9 +323,10 @@ std::unique_ptr<BrowserWindow> ProcessBrowser::create() {
     reapWhenItEnds(child);
     started_.push_back(pid);
     auto window = std::make_unique<ProcessWindow>(sv[0], child, program_.answerTimeoutMs);
-    if (!window->greeted(program_.startTimeoutMs)) {
+    const std::string why = window->notGreetedBecause(program_.startTimeoutMs);
+    if (!why.empty()) {
         killChild(*child);
-        cannotStart(path, "programmet svarade inte");
+        cannotStart(path, why);
     }
     return window;
 }

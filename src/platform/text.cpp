@@ -49,6 +49,13 @@ unsigned int nextCodePoint(std::string_view s, std::size_t& pos) {
     return cp;
 }
 
+std::size_t characterCount(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++n)
+        nextCodePoint(text, pos);
+    return n;
+}
+
 std::string utf8ToLatin1(std::string_view text) {
     std::string out;
     out.reserve(text.size());

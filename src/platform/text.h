@@ -25,6 +25,9 @@ std::string utf8ToLatin1WithReferences(std::string_view xml, bool (*keep)(unsign
 // malformed sequence.
 unsigned int nextCodePoint(std::string_view text, std::size_t& pos);
 
+// Characters, not bytes: a malformed sequence counts as one character.
+std::size_t characterCount(std::string_view text);
+
 // Converts a text to a number the way the program's regional settings read
 // numbers: optional blanks, an optional sign, digits, an optional decimal
 // comma (a point is accepted too). "01" is 1; "", "ja" and "1 2" raise the

@@ -15,14 +15,6 @@ constexpr HeaderLayout kHistoryHeaders[] = {
     {4, "Beskrivning", 3700, kAlignCentre},
 };
 
-// Characters, not bytes: texts are UTF-8.
-std::size_t characterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++n)
-        nextCodePoint(text, pos);
-    return n;
-}
-
 std::string firstCharacters(const std::string& text, std::size_t count) {
     std::size_t pos = 0;
     for (std::size_t n = 0; n < count && pos < text.size(); ++n)

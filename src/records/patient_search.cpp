@@ -4,6 +4,7 @@
 
 #include "core/patient_file.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vistrel::records {
 
@@ -55,7 +56,7 @@ void SearchPatient(const std::string& dataPath, const std::string& text,
                    const std::function<void(const std::string&)>& add,
                    const std::function<void(const std::string&)>& open) {
     const std::vector<files::FileEntry> listing = files::listFiles(dataPath);
-    if (text.size() > 11) {
+    if (characterCount(text) > 11) {
         const std::string path = patient::PatientFilePath(dataPath, text);
         if (files::fileExists(path) && endsInXml(files::getFile(path).name))
             open(text);

@@ -89,9 +89,15 @@ std::optional<AppError> attempt(Body&& body) {
     }
 }
 
-void reportConnectionOnly(Prescribing& p, const std::optional<AppError>& failure) {
-    if (failure && isConnectionError(failure->number()))
+// Other failures end the hand-off quietly; a browser that never started
+// would leave the user waiting for a page that does not come.
+void reportHandOffFailure(Prescribing& p, const std::optional<AppError>& failure) {
+    if (!failure)
+        return;
+    if (isConnectionError(failure->number()))
         p.ctx.message(kFendraConnectionMessage, Icon::Critical);
+    else if (failure->number() == err::kCannotStartBrowser)
+        report(p.ctx, ReportForm::Description, *failure);
 }
 
 }  // namespace
@@ -165,11 +171,11 @@ void PrescribeForPatient(Prescribing& p, const std::string& pnr) {
 }
 
 void OpenPrescribingPage(Prescribing& p, const xml::Document* presc) {
-    reportConnectionOnly(p, attempt([&] {
+    reportHandOffFailure(p, attempt([&] {
         HandOffWindow window(p.browser);
-        window.openPage(p, kPrescribingPauseMs);
         if (!presc)
-            return;  // its failure has been reported; the window goes
+            return;  // its failure has been reported; the window goes unused
+        window.openPage(p, kPrescribingPauseMs);
         window->setFormField(kFirstForm, "txtXml", PrescriptionText(*presc));
         window->submitForm(kFirstForm);
         window.showMaximized();
@@ -205,7 +211,7 @@ void OpenNewPrescription(Prescribing& p, const std::string& pnr) {
 }
 
 void OpenWebLogin(Prescribing& p, const std::string& pnr) {
-    reportConnectionOnly(p, attempt([&] {
+    reportHandOffFailure(p, attempt([&] {
         static constexpr const char* kLoginForm = "Login";
         HandOffWindow window(p.browser);
         window.openPage(p, kWebLoginPauseMs);

@@ -375,12 +375,42 @@ TEST_F(RealBrowser, ADeadOrHungBrowserBecomesAnErrorNeverAHang) {
 }
 
 TEST_F(RealBrowser, AProgramThatIsNotThereOrDoesNotAnswerCannotStart) {
-    for (const char* path : {"/nonexistent/vistrel-browser", "/bin/true"}) {
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"/nonexistent/vistrel-browser", "No such file or directory"},
+                 {"/bin/true", "programmet har avslutats"}};
+    for (const auto& c : cases) {
         BrowserProgram p = program();
-        p.path = path;
+        p.path = c.path;
         ProcessBrowser b(p);
-        EXPECT_EQ(errorOf([&] { b.create(); }), err::kCannotStartBrowser) << path;
+        EXPECT_EQ(errorOf([&] { b.create(); }), err::kCannotStartBrowser) << c.path;
+        try {
+            b.create();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.description(), std::string("Webbläsaren kunde inte startas (") + c.path + "): " + c.reason);
+        }
     }
+}
+
+// As root the engine refuses to run with its sandbox on, and the program
+// ends before it answers: "Ordinera" must say so.
+TEST_F(RealBrowser, ABrowserThatEndsAtItsStartIsReportedByOrdinera) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the engine runs with its sandbox only as root";
+    const char* sandboxOff = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const std::string saved = sandboxOff ? sandboxOff : "";
+    ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    HandOffRun run(browser, pages.url(""), "/noform");
+    std::optional<xml::Document> presc = records::CreatePrescriptionXML(run.ctx, nullptr, "1912");
+    records::OpenPrescribingPage(*run.p, &*presc);
+    if (sandboxOff)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", saved.c_str(), 1);
+    ASSERT_EQ(run.boxes.shown.size(), 1u);
+    EXPECT_EQ(run.boxes.shown[0].text, "Webbläsaren kunde inte startas (" + program().path +
+                                           "): programmet har avslutats");
+    EXPECT_EQ(run.boxes.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(run.boxes.shown[0].title, "Vistrel");
 }
 
 }  // namespace

@@ -174,13 +174,14 @@ TEST(OpenPrescribingPage, WaitsForThePageThenFillsSubmitsAndShows) {
     EXPECT_TRUE(app.boxes.shown.empty());
 }
 
-TEST(OpenPrescribingPage, WithoutADocumentClosesItsWindowSilently) {
+TEST(OpenPrescribingPage, WithoutADocumentClosesItsWindowAtOnceAndSilently) {
     PrescribingApp app;
+    app.browser.neverLoads = true;  // an unreachable server would add its message
 
     records::OpenPrescribingPage(app.p, nullptr);
 
-    EXPECT_EQ(app.browser.log,
-              (std::vector<std::string>{"create", "navigate " + kUrl, "ready", "close", "release"}));
+    EXPECT_EQ(app.browser.log, (std::vector<std::string>{"create", "close", "release"}));
+    EXPECT_EQ(app.pause.count, 0);
     EXPECT_TRUE(app.boxes.shown.empty());
 }
 
@@ -255,8 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                     kFendraConnectionMessage, true, false},
         FailureCase{"BrowserGoneIsSilent", Road::PrescribingPage, "ready", err::kBrowserGone, std::nullopt, true,
                     false},
-        FailureCase{"BrowserNotStartedIsSilent", Road::PrescribingPage, "create", err::kCannotStartBrowser,
-                    std::nullopt, false, false},
+        FailureCase{"BrowserNotStartedIsReported", Road::PrescribingPage, "create", err::kCannotStartBrowser,
+                    std::string("Beskrivning"), false, false},
+        FailureCase{"LoginBrowserNotStartedIsReported", Road::WebLogin, "create", err::kCannotStartBrowser,
+                    std::string("Beskrivning"), false, false},
         FailureCase{"SubmitFailsSilently", Road::PrescribingPage, "submit", err::kObjectNotSet, std::nullopt, true,
                     true},
         FailureCase{"MaximiseFailsBeforeTheWindowShows", Road::PrescribingPage, "maximize", err::kBrowserGone,
@@ -393,15 +396,16 @@ TEST_P(PrescribeForPatientFailure, IsReportedWithoutAHiddenWindow) {
     OrdineraApp app;
     if (c.file)
         app.writePatient("191212121212", *c.file);
+    app.browser.neverLoads = true;  // an unreachable server would add its message
 
     records::PrescribeForPatient(app.p, "191212121212");
 
+    EXPECT_EQ(app.pause.count, 0);  // no wait for a page
     ASSERT_EQ(app.boxes.shown.size(), 1u);
     EXPECT_EQ(app.boxes.shown[0].text.substr(0, c.message.size()), c.message);
     EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
     if (c.browserUsed)
-        EXPECT_EQ(app.browser.log,
-                  (std::vector<std::string>{"create", "navigate " + kUrl, "ready", "close", "release"}));
+        EXPECT_EQ(app.browser.log, (std::vector<std::string>{"create", "close", "release"}));
     else
         EXPECT_TRUE(app.browser.log.empty());
 }
