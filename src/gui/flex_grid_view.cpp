@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include "gui/twips.h"
@@ -34,7 +35,11 @@ public:
         const std::string& text = grid_->TextMatrix(index.row() + 1, index.column());
         if (tip && text.empty())
             return {};
-        return QString::fromStdString(text);
+        const QString shown = QString::fromStdString(text);
+        // A tool tip that looks like markup would be drawn as markup.
+        if (tip && Qt::mightBeRichText(shown))
+            return Qt::convertFromPlainText(shown);
+        return shown;
     }
 
     void reset(const grid::FlexGrid* grid) {

@@ -31,7 +31,7 @@ constexpr int kInnerWidth = 11910;
 constexpr int kInnerHeight = 8250;
 
 QLabel* whiteLabel(QWidget* parent, const QString& text) {
-    auto* l = new QLabel(text, parent);
+    QLabel* l = plainLabel(parent, text);
     paintBackground(l, Qt::white);
     return l;
 }
@@ -351,7 +351,13 @@ void frmExtendedInfo::deleteNote() {
         AppContext& ctx = hub_.ctx();
         const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
         FlexGrid.setCol(col::kIdCol);
-        records::DeleteNote(ctx, path, FlexGrid.Text());
+        const std::string id = FlexGrid.Text();
+        if (id.empty()) {
+            // The medicine left the list with its warning: nothing to delete.
+            showEmptyPanel();
+            return;
+        }
+        records::DeleteNote(ctx, path, id);
         hub_.showPatient().ReadPatientFolder(state_.pPnr);
         ReadPatientFolder(state_.pPnr);
         FlexGrid.setRow(1);

@@ -62,6 +62,11 @@ public:
     void Text1_LostFocus();
     void Text2_LostFocus();
 
+    // A box that the user changed saves before anything refills it or the
+    // window goes, whether or not its loss of focus has come yet; a failure
+    // is reported as that loss of focus reports it.
+    void leaveEditBoxes();
+
     // The note box's text set by the program: not a change of the user's.
     void setNoteText(const std::string& text);
     // The ID of the product whose note the panel shows; empty for none.
@@ -98,9 +103,6 @@ private:
     // The history window filled for the current row's medicine, not shown.
     frmAllergicHistory& historyOfCurrentRow();
     void setGeneralInfoText(const std::string& text);
-    // A box that the user changed saves before anything refills it, whether
-    // or not its loss of focus has come yet.
-    void leaveEditBoxes();
     // A handler's body; an error is reported as number and description.
     bool reported(const std::function<void()>& body);
     std::string patientPath() const;

@@ -30,7 +30,7 @@ frmPatInfo::frmPatInfo(WindowHub& hub)
         captionLabel = new QLabel(QString::fromUtf8(caption), Frame1);
         captionLabel->adjustSize();
         captionLabel->move(10, y);
-        value = new QLabel(QString::fromUtf8(placeholder), Frame1);
+        value = plainLabel(Frame1, QString::fromUtf8(placeholder));
         value->setGeometry(96, y, Frame1->width() - 106, captionLabel->height());
     };
     row("Personnr:", 24, Label1, txtPnr, "txtPnr");

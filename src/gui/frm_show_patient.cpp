@@ -91,19 +91,19 @@ frmShowPatient::frmShowPatient(WindowHub& hub)
     Frame1->setGeometry(20, 54, 630, 98);
     Label9 = boldLabel(Frame1, QStringLiteral("Insatt av:"));
     Label9->setGeometry(10, 20, 80, 18);
-    Label12 = new QLabel(Frame1);
+    Label12 = plainLabel(Frame1);
     Label12->setGeometry(92, 20, 230, 18);
     Label15 = boldLabel(Frame1, QStringLiteral("Tidpunkt:"));
     Label15->setGeometry(330, 20, 76, 18);
-    Label16 = new QLabel(Frame1);
+    Label16 = plainLabel(Frame1);
     Label16->setGeometry(408, 20, 210, 18);
     Label10 = boldLabel(Frame1, QStringLiteral("Utsatt av:"));
     Label10->setGeometry(10, 42, 80, 18);
-    Label13 = new QLabel(Frame1);
+    Label13 = plainLabel(Frame1);
     Label13->setGeometry(92, 42, 230, 18);
     Label14 = boldLabel(Frame1, QStringLiteral("Tidpunkt:"));
     Label14->setGeometry(330, 42, 76, 18);
-    Label17 = new QLabel(Frame1);
+    Label17 = plainLabel(Frame1);
     Label17->setGeometry(408, 42, 210, 18);
     Image1 = new QLabel(Frame1);
     Image1->setPixmap(QPixmap(QStringLiteral(":/warning_small.png")));
@@ -368,15 +368,10 @@ void frmShowPatient::FlexGrid_MouseDown(int Button, int, int, int) {
             notes.ReadPatientFolder(shownPnr());
             notes.Show();
             Hide();
-            try {
-                FlexGrid.setCol(col::kRegNrCol);
-                notes.SelectFlexGridID(id, FlexGrid.Text());
-            } catch (...) {
-                // Never leave the user without a window.
-                notes.Hide();
-                Show();
-                throw;
-            }
+            // A failure from here on leaves the notes window shown: its
+            // "Återgå" brings this window back.
+            FlexGrid.setCol(col::kRegNrCol);
+            notes.SelectFlexGridID(id, FlexGrid.Text());
         } else if (mouseCol == col::kHistoryCol && mouseRow != 0) {
             FlexGrid.setCol(col::kHistoryCol);
             if (grid::CellShows(FlexGrid, ImageList1, col::kHistory))

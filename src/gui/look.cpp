@@ -38,8 +38,14 @@ QPushButton* plainButton(QWidget* parent, const QString& caption) {
     return b;
 }
 
-QLabel* transparentLabel(QWidget* parent, const QString& text) {
+QLabel* plainLabel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* transparentLabel(QWidget* parent, const QString& text) {
+    QLabel* l = plainLabel(parent, text);
     l->setAttribute(Qt::WA_TranslucentBackground);
     l->setAutoFillBackground(false);
     return l;

@@ -21,7 +21,11 @@ void paintBackground(QWidget* w, const QColor& colour);
 // A button that Enter does not press unless the window makes it its default.
 QPushButton* plainButton(QWidget* parent, const QString& caption);
 
-// A label that lets what lies behind it show through.
+// A label that shows its text exactly as it stands: names and notes come
+// from files and messages, and must never be read as markup.
+QLabel* plainLabel(QWidget* parent, const QString& text = {});
+
+// A plain label that lets what lies behind it show through.
 QLabel* transparentLabel(QWidget* parent, const QString& text);
 
 // Qt text from the program's UTF-8 strings, and back.

@@ -141,6 +141,8 @@ void mainApp::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Text typed into the notes window and not yet saved goes to its file.
+    hub_.saveTypedNotes();
     event->accept();
     MDIForm_Unload();
 }

@@ -139,8 +139,16 @@ void WindowHub::unloadShowPatient() { unloadSlot(showPatient_); }
 void WindowHub::unloadPatInfo() { unloadSlot(patInfo_); }
 void WindowHub::unloadMedicalNote() { unloadSlot(medicalNote_); }
 void WindowHub::unloadHistory() { unloadSlot(history_); }
-void WindowHub::unloadExtendedInfo() { unloadSlot(extendedInfo_); }
+void WindowHub::unloadExtendedInfo() {
+    saveTypedNotes();
+    unloadSlot(extendedInfo_);
+}
 void WindowHub::unloadAllergicExtendedInfo() { unloadSlot(allergicExtendedInfo_); }
+
+void WindowHub::saveTypedNotes() {
+    if (extendedInfo_)
+        extendedInfo_->leaveEditBoxes();
+}
 
 void WindowHub::showSearchWindow() {
     frmMain& window = search();

@@ -109,8 +109,12 @@ public:
     void unloadPatInfo();
     void unloadMedicalNote();
     void unloadHistory();
+    // The notes window saves a box the user changed first, as its loss of
+    // focus would, whatever road unloads it.
     void unloadExtendedInfo();
     void unloadAllergicExtendedInfo();
+    // Before the program ends: the notes window's changed boxes are saved.
+    void saveTypedNotes();
 
     // The search window inside the main window, with the keyboard.
     void showSearchWindow();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "gui/flex_grid_view.h"
@@ -284,4 +285,21 @@ TEST_F(GridView, AWrappedGridOffersEachCellsWholeTextAsATip) {
     grid.setWordWrap(true);
     EXPECT_EQ(view->model()->data(cell, Qt::ToolTipRole).toString(), QStringLiteral("row 2"));
     EXPECT_FALSE(view->model()->data(view->model()->index(1, 4), Qt::ToolTipRole).isValid());  // empty
+}
+
+TEST_F(GridView, ATipShowsMarkupFromTheFileAsItStands) {
+    grid.setWordWrap(true);
+    for (const char* text : {"Söder<b>x</b>", "A &lt; B"}) {
+        grid.setRow(2);
+        grid.setCol(3);
+        grid.setText(text);
+        // As the tool tip reads it: markup when it looks like markup.
+        const QString tip = view->model()->data(view->model()->index(1, 3), Qt::ToolTipRole).toString();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText().toStdString(), text);
+    }
 }

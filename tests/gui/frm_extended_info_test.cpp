@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include "gui/frm_allergic_history.h"
 #include "gui/frm_extended_info.h"
 #include "patient_windows.h"
+#include "platform/error.h"
+#include "records/history_grid.h"
 #include "records/medicine_grids.h"
 #include "records/notes.h"
 
@@ -203,6 +206,41 @@ TEST_F(NotesWindow, AChoiceThatCannotBeShownIsReportedAsNumberAndDescription) {
     EXPECT_EQ(app.boxes.shown[0].title, "Vistrel");
 }
 
+TEST_F(NotesWindow, AFailureAfterTheIconShowedTheWindowLeavesItShown) {
+    // The note panel reads the note's author; this entry lacks it.
+    write(productXml({{"ID", "A1"}, {"RegNr", "R1"}, {"ExtendedMedicalInfo", "Notering"}},
+                     {"ExtendedMedicalInfoBy"}));
+    frmShowPatient& patient = openPatient();
+    press(*patient.FlexGridCtl, 1, grid::medication::kNoteCol);
+    ASSERT_EQ(app.boxes.shown.size(), 1u);
+    EXPECT_EQ(app.boxes.shown[0].text, platformDescription(err::kObjectNotSet));
+    EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
+    frmExtendedInfo& n = hub->extendedInfo();
+    EXPECT_TRUE(n.Visible());
+    EXPECT_FALSE(patient.Visible());
+    n.cmdClose_Click();  // its own way back
+    flush();
+    EXPECT_TRUE(patient.Visible());
+}
+
+TEST_F(NotesWindow, TextsFromTheFileAndTheLoginShowAsTheyStand) {
+    app.ctx.login.gSignature = "Dr <b>Lind</b>";
+    write(productXml({{"ID", "A1"}, {"RegNr", "R1"}, {"ExtendedMedicalInfo", "Notering"},
+                      {"ExtendedMedicalInfoBy", "A &amp;lt; B"}, {"ExtendedMedicalInfoTimestamp", kEarlier}}),
+          "", {{"GeneralInfoBy", "Söder&lt;b&gt;x&lt;/b&gt;"}, {"GeneralInfoTimestamp", kEarlier}});
+    frmExtendedInfo& n = openNotes();
+    const std::pair<QLabel*, std::string> labels[] = {
+        {n.txtLoggedIn, "Dr <b>Lind</b>"},
+        {n.Label3, "Söder<b>x</b> - " + kEarlier},
+        {n.txtNoteChanged, "A &lt; B - " + kEarlier},
+    };
+    for (const auto& [label, text] : labels) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(label->text().toStdString(), text);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+}
+
 TEST_F(NotesWindow, OnAScreenOfAnotherDensityThePictureLiesOnTheBottomEdge) {
     density->twips = 12;
     frmExtendedInfo& n = hub->extendedInfo();
@@ -384,15 +422,15 @@ TEST_F(NotesWindow, DeletingAFlaggedNoteGoesThroughTheReasonDialog) {
     EXPECT_EQ(app.boxes.shown.size(), 2u);  // the two questions
 }
 
-TEST_F(NotesWindow, DeletingAWarningWithoutNoteStoresTheChangeThenFindsNoRowToClear) {
+TEST_F(NotesWindow, DeletingAWarningWithoutNoteStoresTheChangeAndSaysNothingMore) {
     frmExtendedInfo& n = openNotes();
     choose(n, 3);
     answerReason("Tål det");
     n.cmdDeleteNote->click();
     EXPECT_FALSE(reasonDialogStayed);
-    ASSERT_EQ(app.boxes.shown.size(), 2u);
-    EXPECT_EQ(app.boxes.shown[1].text.rfind("91 ", 0), 0u) << app.boxes.shown[1].text;
-    EXPECT_EQ(app.boxes.shown[1].icon, Icon::None);
+    // The medicine left the list with its warning: no row to clear, no error.
+    ASSERT_EQ(app.boxes.shown.size(), 1u) << app.boxes.shown.back().text;
+    EXPECT_EQ(app.boxes.shown[0].buttons, Buttons::YesNo);  // the question
     EXPECT_EQ(column("Allergic")[3], "0");
     EXPECT_EQ(column("AllergicHistory")[3], "1");
     EXPECT_EQ(patient::HistoryEntries(stored(), "R3").size(), 1u);
@@ -412,10 +450,112 @@ TEST_F(NotesWindow, AFailedDeletionThroughTheDialogNeverStoresTheEmptiedNote) {
     EXPECT_EQ(app.boxes.shown[1].icon, Icon::Critical);
     EXPECT_TRUE(n.Text2->toPlainText().isEmpty());
 
+    EXPECT_FALSE(n.chkAllergic->isChecked());  // "Avbryt" did not tick it again
+
     test::writeFile(path(), good);
     n.Text2_LostFocus();
     EXPECT_TRUE(test::readFile(path()) == good);
     EXPECT_EQ(app.boxes.shown.size(), 2u);
+}
+
+TEST_F(NotesWindow, ANoteWhoseProductLeftTheFileIsNotSaved) {
+    frmExtendedInfo& n = openNotes();
+    QTest::keyClicks(n.Text2, QStringLiteral("Ny "));
+    write(productXml({{"ID", "B1"}, {"RegNr", "R2"}, {"ExtendedMedicalInfo", "Hjärtklappning"}}));
+    const std::string before = test::readFile(path());
+    n.Text2_LostFocus();
+    ASSERT_EQ(app.boxes.shown.size(), 1u);
+    EXPECT_EQ(app.boxes.shown[0].text, "91 " + platformDescription(err::kObjectNotSet));
+    EXPECT_EQ(app.boxes.shown[0].icon, Icon::None);
+    EXPECT_TRUE(test::readFile(path()) == before);
+}
+
+TEST_F(NotesWindow, DeletingOnADamagedFileIsReportedAndChangesNothing) {
+    frmExtendedInfo& n = openNotes();
+    test::writePatient(path(), "<Patient>");
+    const std::string damaged = test::readFile(path());
+    n.deleteNote();
+    ASSERT_EQ(app.boxes.shown.size(), 1u);
+    EXPECT_EQ(app.boxes.shown[0].text.rfind("-2147220988 Patientfil är skadad.\r\nAnledning: ", 0), 0u)
+        << app.boxes.shown[0].text;
+    EXPECT_EQ(app.boxes.shown[0].icon, Icon::None);
+    EXPECT_TRUE(test::readFile(path()) == damaged);
+}
+
+// ---- Typed text when the window goes ----
+
+TEST_F(NotesWindow, TypedTextIsSavedBeforeTheProgramEnds) {
+    struct Case {
+        const char* name;
+        bool generalInfo;
+        bool closeBox;
+    };
+    const Case cases[] = {
+        {"note, Avsluta", false, false},
+        {"note, close box", false, true},
+        {"general information, Avsluta", true, false},
+        {"general information, close box", true, true},
+    };
+    int ends = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(products(), "", {{"GeneralInfo", "Rad 1\nRad 2"}});
+        app.boxes.shown.clear();
+        mainApp& main = hub->mainWindow();
+        main.show();
+        frmExtendedInfo& n = openNotes();
+        QTest::keyClicks(c.generalInfo ? n.Text1 : n.Text2, QStringLiteral("Ny "));
+        later();
+        app.boxes.answers = {Answer::Yes};
+        if (c.closeBox)
+            main.close();
+        else
+            main.Exit->trigger();
+        ASSERT_EQ(app.boxes.shown.size(), 1u) << app.boxes.shown.back().text;  // the question alone
+        EXPECT_EQ(app.end.count, ++ends);
+        if (c.generalInfo) {
+            EXPECT_EQ(patient::PatientField(stored(), "GeneralInfo").text(), "Ny Rad 1\nRad 2");
+            EXPECT_EQ(patient::PatientField(stored(), "GeneralInfoTimestamp").text(), kLater);
+        } else {
+            EXPECT_EQ(column("ExtendedMedicalInfo")[0], "Ny Ta med mat\nej på kvällen");
+            EXPECT_EQ(column("ExtendedMedicalInfoTimestamp")[0], kLater);
+        }
+    }
+}
+
+TEST_F(NotesWindow, AnsweringNoToTheQuitQuestionSavesNothingYet) {
+    frmExtendedInfo& n = openNotes();
+    QTest::keyClicks(n.Text2, QStringLiteral("Ny "));
+    const std::string before = test::readFile(path());
+    app.boxes.answers = {Answer::No};
+    hub->mainWindow().Exit->trigger();
+    EXPECT_TRUE(test::readFile(path()) == before);
+    EXPECT_EQ(app.end.count, 0);
+    n.Text2_LostFocus();  // the box's own loss of focus still saves
+    EXPECT_EQ(column("ExtendedMedicalInfo")[0], "Ny Ta med mat\nej på kvällen");
+}
+
+TEST_F(NotesWindow, ASaveThatFailsAtTheEndIsReportedAsOnLeavingTheBoxThenTheProgramEnds) {
+    frmExtendedInfo& n = openNotes();
+    QTest::keyClicks(n.Text1, QStringLiteral("Ny "));
+    test::writePatient(path(), "<Patient>");
+    const std::string damaged = test::readFile(path());
+    app.boxes.answers = {Answer::Yes};
+    hub->mainWindow().close();
+    ASSERT_EQ(app.boxes.shown.size(), 2u);
+    EXPECT_EQ(app.boxes.shown[1].text.rfind("-2147220988 Patientfil är skadad.\r\nAnledning: ", 0), 0u)
+        << app.boxes.shown[1].text;
+    EXPECT_EQ(app.boxes.shown[1].icon, Icon::None);
+    EXPECT_TRUE(test::readFile(path()) == damaged);
+    EXPECT_EQ(app.end.count, 1);
+}
+
+TEST_F(NotesWindow, UnloadedByAnotherRoadTheWindowFirstSavesWhatWasTyped) {
+    frmExtendedInfo& n = openNotes();
+    QTest::keyClicks(n.Text1, QStringLiteral("Ny "));
+    hub->unloadExtendedInfo();
+    EXPECT_EQ(patient::PatientField(stored(), "GeneralInfo").text(), "Ny Rad 1\nRad 2");
+    EXPECT_TRUE(app.boxes.shown.empty());
 }
 
 // ---- The warning box ----
@@ -493,7 +633,22 @@ TEST_F(NotesWindow, ReturnWithoutThePatientFileStaysInTheNotesWindow) {
     EXPECT_FALSE(hub->showPatient().Visible());
 }
 
+// The history of Bricanyl (R2) and of another medicine, for checking which list shows.
+std::string twoHistories() {
+    return test::historyXml("R1", "0", "Annat") + test::historyXml("R2", "1", "Utslag");
+}
+
+// The reasons the history window lists, top down.
+std::vector<std::string> reasons(const frmAllergicHistory& h) {
+    std::vector<std::string> out;
+    for (int r = 1; r < h.FlexGrid.Rows(); ++r)
+        if (!h.FlexGrid.TextMatrix(r, grid::history::kReasonCol).empty())
+            out.push_back(h.FlexGrid.TextMatrix(r, grid::history::kReasonCol));
+    return out;
+}
+
 TEST_F(NotesWindow, TheHistoryIconOpensTheHistoryBesideTheWindow) {
+    write(products(), twoHistories());
     frmExtendedInfo& n = openNotes();
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         press(*n.FlexGridCtl, 2, col::kHistoryCol, button);
@@ -502,18 +657,21 @@ TEST_F(NotesWindow, TheHistoryIconOpensTheHistoryBesideTheWindow) {
         EXPECT_TRUE(history.isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(history.Frame1->title().toStdString(), "Historik för överkänslighet: " + medicine("Bricanyl"));
+        EXPECT_EQ(reasons(history), std::vector<std::string>{"Utslag"});
         EXPECT_TRUE(n.Visible());
         history.cmdBack_Click();
         flush();
     }
-    // Column 0 of a row without "H", and column 1, open nothing.
+    // Column 0 of a row without "H" or of the header, and column 1, open nothing.
     press(*n.FlexGridCtl, 1, col::kHistoryCol);
+    press(*n.FlexGridCtl, 0, col::kHistoryCol);
     press(*n.FlexGridCtl, 2, col::kNoteCol);
     EXPECT_FALSE(hub->historyExists());
     EXPECT_TRUE(app.boxes.shown.empty());
 }
 
 TEST_F(NotesWindow, HistoryButtonShowsTheHistoryModal) {
+    write(products(), twoHistories());
     frmExtendedInfo& n = openNotes();
     choose(n, 2);
     bool seen = false;
@@ -522,6 +680,7 @@ TEST_F(NotesWindow, HistoryButtonShowsTheHistoryModal) {
         ASSERT_NE(history, nullptr);
         seen = true;
         EXPECT_EQ(history->Frame1->title().toStdString(), "Historik för överkänslighet: " + medicine("Bricanyl"));
+        EXPECT_EQ(reasons(*history), std::vector<std::string>{"Utslag"});
         history->cmdBack->click();
     });
     n.cmdAllergicHistory->click();

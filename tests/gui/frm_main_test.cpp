@@ -10,7 +10,10 @@
 
 #include "gui/frm_main.h"
 #include "gui/frm_show_patient.h"
+#include "gui/main_app.h"
 #include "hub_fixture.h"
+#include "patient_files.h"
+#include "platform/error.h"
 
 using namespace vistrel;
 
@@ -73,8 +76,10 @@ TEST_F(SearchWindow, SearchesListOpensOrHandsOffByTheTextWithoutHyphens) {
         writePatientFile("abc789", "Annan", "", "Anna", "", "XYZ789");  // only the name matches
         test::writeFile(fresh.path() + "/1912121212.xml.bak", "not a patient file");
 
+        search().Show();
         type(c.typed);
         search().cmdSearchPat_Click();
+        EXPECT_TRUE(search().Visible());  // no road of the search hides it
         EXPECT_TRUE(app.boxes.shown.empty()) << app.boxes.shown[0].text;
         EXPECT_EQ(entries(), c.expectEntries);
         EXPECT_EQ(search().txtSearch->text().toStdString(), c.typed);  // the box keeps what was typed
@@ -88,6 +93,21 @@ TEST_F(SearchWindow, SearchesListOpensOrHandsOffByTheTextWithoutHyphens) {
         }
         EXPECT_EQ(handedOffPnr(), c.expectHandOff);
     }
+}
+
+TEST_F(SearchWindow, TheLengthRuleCountsCharactersNotBytes) {
+    writePatientFile("19121212åå1", "Ek");
+    type("19121212åå");  // ten characters in twelve bytes: a beginning, listed
+    search().cmdSearchPat_Click();
+    EXPECT_EQ(entries(), std::vector<std::string>{"19121212åå1 Ek"});
+    EXPECT_FALSE(hub->showPatientExists() && hub->showPatient().Visible());
+    EXPECT_TRUE(browser->log.empty());
+}
+
+TEST_F(SearchWindow, TheSignatureShowsAsItStands) {
+    app.ctx.login.gSignature = "Söder<b>x</b>";  // before the window loads
+    EXPECT_EQ(search().txtLoggedIn->text().toStdString(), "Söder<b>x</b>");
+    EXPECT_EQ(search().txtLoggedIn->textFormat(), Qt::PlainText);
 }
 
 TEST_F(SearchWindow, OnlyHyphensAskForANumber) {
@@ -108,7 +128,8 @@ TEST_F(SearchWindow, AListingSelectsTheFirstEntryAndEnterOpensIt) {
     QTest::keyClick(search().txtSearch, Qt::Key_Return);
     ASSERT_EQ(search().List1->count(), 1);
     EXPECT_EQ(search().List1->currentRow(), 0);
-    EXPECT_TRUE(search().List1->hasFocus() || QApplication::focusWidget() == nullptr);
+    // The window's focus child: the one that has the keyboard when it is active.
+    EXPECT_EQ(search().window()->focusWidget(), search().List1);
 
     QTest::keyClick(search().List1, Qt::Key_Return);
     EXPECT_TRUE(app.boxes.shown.empty());
@@ -175,6 +196,101 @@ TEST_F(SearchWindow, ADamagedFileOpenedDirectlyIsReportedAndNothingElseHappens) 
     EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
     EXPECT_FALSE(hub->showPatient().Visible());
     EXPECT_TRUE(browser->log.empty());
+}
+
+TEST_F(SearchWindow, NamesEndingInXmlInAnyCaseAreListed) {
+    const std::string data = app.ctx.login.gDataPath;
+    test::writePatient(data + "1912121277.XML", test::patientText("", "", {{"Pnr", "1912121277"}, {"FamilyName", "Stor"}}));
+    test::writePatient(data + "1912121288.Xml", test::patientText("", "", {{"Pnr", "1912121288"}, {"FamilyName", "Blandad"}}));
+    type("1912");
+    search().cmdSearchPat_Click();
+    EXPECT_EQ(entries(), (std::vector<std::string>{"1912121277 Stor", "1912121288 Blandad"}));
+}
+
+TEST_F(SearchWindow, AStoredPnrWithABlankIsCutAtTheBlank) {
+    writePatientFile("191212121212", "Berg", "", "Anna", "", "1912121212 12");
+    writePatientFile("1912121212", "Ek", test::productXml({}), "Bo");
+    type("1912121212");
+    search().cmdSearchPat_Click();
+    ASSERT_EQ(entries(), (std::vector<std::string>{"1912121212 12 Berg", "1912121212 Ek"}));
+    for (int i = 0; i < search().List1->count(); ++i)
+        if (search().List1->item(i)->text().endsWith(QStringLiteral("Berg")))
+            search().List1->setCurrentRow(i);
+    search().cmdSelPat_Click();
+    EXPECT_TRUE(app.boxes.shown.empty()) << app.boxes.shown[0].text;
+    EXPECT_EQ(hub->showPatient().shownPnr(), "1912121212");
+    EXPECT_EQ(hub->showPatient().txtFName->text().toStdString(), "Bo Ek");
+}
+
+TEST_F(SearchWindow, AListedFileWithoutPnrOrFamilyNameEndsTheListingWith91) {
+    for (const char* missing : {"Pnr", "FamilyName"}) {
+        SCOPED_TRACE(missing);
+        app.boxes.shown.clear();
+        std::string text = test::patientText("", "", {{"Pnr", "1912121212"}});
+        const std::string element = "<" + std::string(missing) + ">";
+        const std::size_t at = text.find(element);
+        text.erase(at, text.find("</" + std::string(missing) + ">") + element.size() + 1 - at);
+        test::writePatient(patientPath("1912121212"), text);
+        type("1912");
+        search().cmdSearchPat_Click();
+        ASSERT_EQ(app.boxes.shown.size(), 1u);
+        EXPECT_EQ(app.boxes.shown[0].text, "Fel uppstod: [91] " + platformDescription(err::kObjectNotSet));
+        EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
+        EXPECT_TRUE(browser->log.empty());
+    }
+}
+
+TEST_F(SearchWindow, ChoosingADamagedFileShowsItsDescriptionAndTheSearchWindowStays) {
+    writePatientFile("1912121212", "Berg");
+    type("1912");
+    search().Show();
+    search().cmdSearchPat_Click();
+    ASSERT_EQ(search().List1->count(), 1);
+    test::writeFile(patientPath("1912121212"), "not scrambled");
+    search().cmdSelPat_Click();
+    ASSERT_EQ(app.boxes.shown.size(), 1u);
+    EXPECT_EQ(app.boxes.shown[0].text.rfind("Patientfil är skadad.\r\nAnledning: ", 0), 0u) << app.boxes.shown[0].text;
+    EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
+    EXPECT_TRUE(search().Visible());
+    EXPECT_FALSE(hub->showPatient().Visible());
+    EXPECT_EQ(search().List1->count(), 1);  // no new search
+    EXPECT_TRUE(browser->log.empty());
+}
+
+TEST_F(SearchWindow, ChoosingAFileThatFailsOtherwiseShowsNumberAndDescriptionWithoutIcon) {
+    // Listed by its number and name, but the patient window needs more.
+    test::writePatient(patientPath("1912121212"),
+                 "<Patient><PatientData><FamilyName>Berg</FamilyName><Pnr>1912121212</Pnr></PatientData>"
+                 "<MedicalList/></Patient>");
+    type("1912");
+    search().Show();
+    search().cmdSearchPat_Click();
+    ASSERT_EQ(search().List1->count(), 1);
+    search().cmdSelPat_Click();
+    ASSERT_EQ(app.boxes.shown.size(), 1u);
+    EXPECT_EQ(app.boxes.shown[0].text, "91 " + platformDescription(err::kObjectNotSet));
+    EXPECT_EQ(app.boxes.shown[0].icon, Icon::None);
+    EXPECT_TRUE(search().Visible());
+    EXPECT_FALSE(hub->showPatient().Visible());
+}
+
+TEST_F(SearchWindow, ADoubleClickOnAnEntryOpensIt) {
+    writePatientFile("1912121212", "Berg", test::productXml({}));
+    writePatientFile("1912121299", "Ek", test::productXml({}));
+    hub->mainWindow().show();  // a click reaches only a window on the screen
+    type("1912");
+    search().Show();
+    search().cmdSearchPat_Click();
+    ASSERT_EQ(search().List1->count(), 2);
+    QListWidgetItem* second = search().List1->item(1);
+    const std::string pnr = second->text().toStdString().substr(0, 10);
+    const QRect r = search().List1->visualItemRect(second);
+    QTest::mouseClick(search().List1->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(search().List1->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_TRUE(app.boxes.shown.empty());
+    EXPECT_TRUE(hub->showPatient().Visible());
+    EXPECT_EQ(hub->showPatient().shownPnr(), pnr);
+    EXPECT_FALSE(search().Visible());
 }
 
 TEST_F(SearchWindow, ChoosingFromAnEmptyListAsksForASearch) {

@@ -44,6 +44,21 @@ struct MedicineNote : test::PatientWindows {
 
 }  // namespace
 
+TEST_F(MedicineNote, OkOnAProductWithoutRegNrChangesNoProductAndCloses) {
+    write(products() + productXml({{"ID", "C1"}, {"RegNr", ""}, {"ProductName", "Citodon"},
+                                   {"ExtendedMedicalInfo", "gammal"}}));
+    frmMedicalNote& n = note("C1");
+    QPointer<frmMedicalNote> window(&n);
+    n.txtExtendedMedicalInfo->setPlainText(QStringLiteral("ny"));
+    const std::vector<std::string> notes = column("ExtendedMedicalInfo");
+    const std::vector<std::string> by = column("ExtendedMedicalInfoBy");
+    n.cmdSave->click();
+    EXPECT_TRUE(app.boxes.shown.empty());
+    EXPECT_EQ(column("ExtendedMedicalInfo"), notes);
+    EXPECT_EQ(column("ExtendedMedicalInfoBy"), by);
+    EXPECT_TRUE(closed(window));
+}
+
 TEST_F(MedicineNote, TakingAMedicineOutOpensItsNoteModal) {
     frmShowPatient& patient = openPatient();
     bool seen = false;

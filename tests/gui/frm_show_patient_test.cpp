@@ -10,12 +10,15 @@
 #include <QPushButton>
 
 #include "core/errors.h"
+#include "gui/frm_extended_info.h"
 #include "gui/frm_main.h"
+#include "gui/frm_medical_note.h"
 #include "gui/frm_pat_info.h"
 #include "gui/frm_show_patient.h"
 #include "gui/main_app.h"
 #include "gui/twips.h"
 #include "hub_fixture.h"
+#include "platform/error.h"
 #include "records/medicine_grids.h"
 
 using namespace vistrel;
@@ -68,6 +71,36 @@ TEST_F(PatientWindow, LoadsThePatientLineTheRowsAndTheNoteButtons) {
     EXPECT_TRUE(w.cmdExtInfo->isVisibleTo(&w));
     EXPECT_FALSE(w.cmdNote->isVisibleTo(&w));
     EXPECT_EQ(label(w.txtLoggedIn), "Dr Test");
+}
+
+TEST_F(PatientWindow, TextsFromTheFileAndTheLoginShowAsTheyStand) {
+    app.ctx.login.gSignature = "Dr <i>Test</i>";
+    writePatientFile(kPnr, "Söder&lt;b&gt;x&lt;/b&gt;",
+                     productXml({{"ID", "S1_a"}, {"InsertedBy", "A &amp;lt; B"}, {"TakenOutBy", "<![CDATA[<u>Berg</u>]]>"}}),
+                     "<![CDATA[<b>Anna</b>]]>");
+    frmShowPatient& w = open();
+    const std::pair<QLabel*, std::string> labels[] = {
+        {w.txtFName, "<b>Anna</b> Söder<b>x</b>"},
+        {w.Label12, "A &lt; B"},
+        {w.Label13, "<u>Berg</u>"},
+        {w.txtLoggedIn, "Dr <i>Test</i>"},
+    };
+    for (const auto& [l, text] : labels) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(label(l), text);
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    }
+    QStringList shown;
+    test::whenModalOpens([&](QWidget* modal) {
+        auto* d = qobject_cast<frmPatInfo*>(modal);
+        ASSERT_NE(d, nullptr);
+        for (QLabel* l : {d->txtPnr, d->txtName, d->txtAddress, d->txtZipCity})
+            if (l->textFormat() == Qt::PlainText)
+                shown << l->text();
+    });
+    w.cmdPatInfo->click();
+    EXPECT_EQ(shown, (QStringList{QString::fromStdString(kPnr), QStringLiteral("<b>Anna</b> Söder<b>x</b>"),
+                                  QStringLiteral("Storgatan 1"), QStringLiteral("111 22 Exempelstad")}));
 }
 
 TEST_F(PatientWindow, TheWarningButtonCountsMedicinesNotListed) {
@@ -189,6 +222,8 @@ TEST_F(PatientWindow, PressesThatTouchNothing) {
         EXPECT_EQ(test::readFile(patientPath(kPnr)), before);
         EXPECT_TRUE(app.boxes.shown.empty());
         EXPECT_TRUE(w.Visible());
+        EXPECT_FALSE(hub->historyExists());
+        EXPECT_FALSE(hub->medicalNoteExists());
     }
 }
 
@@ -200,6 +235,102 @@ TEST_F(PatientWindow, AFailedClickIsReportedByItsDescription) {
     ASSERT_EQ(app.boxes.shown.size(), 1u);
     EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
     EXPECT_EQ(app.boxes.shown[0].text.rfind("Filen hittades inte", 0), 0u) << app.boxes.shown[0].text;
+}
+
+TEST_F(PatientWindow, ASelectionTheFileCannotFillIsReportedByTheGridsOwnEvent) {
+    struct Case {
+        const char* name;
+        std::string fileAfterLoad;
+    };
+    const Case cases[] = {
+        {"an entry lacking an element", productXml({{"ID", "S1_a"}, {"RegNr", "1001"}}) +
+                                            productXml({{"ID", "S1_b"}, {"ProductName", "Waran"}}, {"PrescribedBy"})},
+        {"a product that left the file", productXml({{"ID", "S1_a"}, {"RegNr", "1001"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.boxes.shown.clear();
+        writePatientFile(kPnr, "Ek", threeProducts());
+        frmShowPatient& w = open();
+        writePatientFile(kPnr, "Ek", c.fileAfterLoad);
+        press(*w.FlexGridCtl, 2, col::kMedicineCol);  // the user's own selection
+        ASSERT_EQ(app.boxes.shown.size(), 1u);
+        EXPECT_EQ(app.boxes.shown[0].text, "91 " + platformDescription(err::kObjectNotSet));
+        EXPECT_EQ(app.boxes.shown[0].icon, Icon::None);
+        EXPECT_TRUE(w.Visible());
+    }
+}
+
+TEST_F(PatientWindow, TakingOutWithoutTheTakenOutListedSelectsRowOneBehindTheNote) {
+    writePatientFile(kPnr, "Ek", threeProducts());
+    frmShowPatient& w = open();
+    w.chkMode->click();  // clears it: only the current ones
+    int rowBehind = -1;
+    std::string noteTitle;
+    test::whenModalOpens([&](QWidget* modal) {
+        rowBehind = w.FlexGrid.Row();
+        noteTitle = w.Frame1->title().toStdString();
+        qobject_cast<frmMedicalNote*>(modal)->cmdSave->click();
+    });
+    press(*w.FlexGridCtl, 2, col::kTickCol);
+    EXPECT_EQ(rowBehind, 1);
+    EXPECT_EQ(noteTitle.rfind("Alvedon", 0), 0u);
+    EXPECT_NE(plainFile().find("<ID>S1_b</ID>"), std::string::npos);
+    EXPECT_EQ(cell(1, col::kIdCol), "S1_a");
+    EXPECT_EQ(cell(2, col::kIdCol), "");  // taken out, no longer listed
+}
+
+TEST_F(PatientWindow, TwoEntriesWithTheSameIdToggleTheFirstTheNewest) {
+    writePatientFile(kPnr, "Ek", productXml({{"ID", "S1_x"}, {"RegNr", "1001"}, {"Checked", "0"}}) +
+                                     productXml({{"ID", "S1_x"}, {"RegNr", "1001"}, {"Checked", "0"}}));
+    frmShowPatient& w = open();
+    press(*w.FlexGridCtl, 2, col::kTickCol);  // the second row, same ID
+    EXPECT_TRUE(app.boxes.shown.empty());
+    const std::string file = plainFile();
+    const std::size_t first = file.find("<Checked>"), second = file.find("<Checked>", first + 1);
+    EXPECT_EQ(file.substr(first, 20), "<Checked>1</Checked>");
+    EXPECT_EQ(file.substr(second, 20), "<Checked>0</Checked>");
+}
+
+TEST_F(PatientWindow, ANoteThatCannotBeReadAfterTakingOutLeavesTheToggleAndOpensNothing) {
+    writePatientFile(kPnr, "Ek", productXml({{"ID", "S1_a"}}) + productXml({{"ID", "S1_b"}, {"ProductName", "Waran"}}));
+    frmShowPatient& w = open();
+    // Since row 1 was shown its entry has lost who prescribed it, which the note window reads.
+    writePatientFile(kPnr, "Ek", productXml({{"ID", "S1_a"}}, {"PrescribedBy"}) +
+                                     productXml({{"ID", "S1_b"}, {"ProductName", "Waran"}}));
+    // The note window has no close box: only its buttons let it go.
+    test::UnexpectedModal note([](QWidget* w) { qobject_cast<frmMedicalNote*>(w)->cmdSave->click(); });
+    press(*w.FlexGridCtl, 1, col::kTickCol);  // the current row: no new selection
+    ASSERT_EQ(app.boxes.shown.size(), 1u) << app.boxes.shown[0].text;
+    EXPECT_EQ(app.boxes.shown[0].text, platformDescription(err::kObjectNotSet));
+    EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
+    EXPECT_FALSE(note.seen);
+    const std::string file = plainFile();
+    const std::string entry = file.substr(file.find("<ID>S1_a</ID>"));
+    EXPECT_EQ(entry.find("<Checked>0</Checked>"), entry.find("<Checked>"));  // the toggle stays
+}
+
+TEST_F(PatientWindow, TheWarningButtonOpensTheNotesWindowInItsPlace) {
+    writePatientFile(kPnr, "Ek", threeProducts());
+    frmShowPatient& w = open();
+    ASSERT_TRUE(w.cmdExtInfo->isVisibleTo(&w));
+    w.cmdExtInfo->click();
+    EXPECT_TRUE(app.boxes.shown.empty());
+    EXPECT_TRUE(hub->extendedInfo().Visible());
+    EXPECT_FALSE(w.Visible());
+    EXPECT_EQ(hub->extendedInfo().noteProductId(), "S1_a");
+}
+
+TEST_F(PatientWindow, TheBackgroundPictureFollowsTheScreenDensity) {
+    for (int twips : {15, 12}) {
+        SCOPED_TRACE(twips);
+        hub->unloadShowPatient();
+        flush();
+        density->twips = twips;
+        frmShowPatient& w = window();
+        EXPECT_EQ(w.Image2->isVisibleTo(&w), twips == 15);
+        EXPECT_EQ(w.Image3->isVisibleTo(&w), twips != 15);
+    }
 }
 
 TEST_F(PatientWindow, TheCheckBoxReloadsWithOrWithoutTheMedicinesTakenOut) {
@@ -251,6 +382,8 @@ TEST_F(PatientWindow, NewPatientGoesBackToTheSearchAsItWasLeft) {
 TEST_F(PatientWindow, MoreInfoShowsTheDetailsAsTheFileHoldsThem) {
     writePatientFile(kPnr, "Söder\tström", threeProducts(), "");
     frmShowPatient& w = open();
+    // Since the window loaded, the file has come to store its number otherwise.
+    writePatientFile(kPnr, "Söder\tström", threeProducts(), "", "", "19121212-1212");
     QStringList shown;
     test::whenModalOpens([&](QWidget* modal) {
         auto* d = qobject_cast<frmPatInfo*>(modal);
@@ -258,7 +391,7 @@ TEST_F(PatientWindow, MoreInfoShowsTheDetailsAsTheFileHoldsThem) {
         shown << d->txtPnr->text() << d->txtName->text() << d->txtAddress->text() << d->txtZipCity->text();
     });
     w.cmdPatInfo->click();
-    EXPECT_EQ(shown, (QStringList{QString::fromStdString(kPnr), QStringLiteral(" Söderström"),
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("19121212-1212"), QStringLiteral(" Söderström"),
                                   QStringLiteral("Storgatan 1"), QStringLiteral("111 22 Exempelstad")}));
     EXPECT_TRUE(app.boxes.shown.empty());
 
@@ -266,6 +399,47 @@ TEST_F(PatientWindow, MoreInfoShowsTheDetailsAsTheFileHoldsThem) {
     w.cmdPatInfo->click();  // no dialog: the report instead
     ASSERT_EQ(app.boxes.shown.size(), 1u);
     EXPECT_EQ(app.boxes.shown[0].text, "Patientens fil saknas.");
+}
+
+TEST_F(PatientWindow, MoreInfoReportsAFileItCannotShowAndOpensNoDialog) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+        Icon icon;
+    };
+    const Case cases[] = {
+        {"damaged", "<Patient>", "Patientfil är skadad.", Icon::Critical},
+        {"without City",
+         "<Patient><PatientData><FamilyName>Ek</FamilyName><FirstGivenName>Bo</FirstGivenName><Pnr>" + kPnr +
+             "</Pnr><StreetName>Gatan</StreetName><PostalCode>1</PostalCode></PatientData></Patient>",
+         "91 " + platformDescription(err::kObjectNotSet), Icon::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.boxes.shown.clear();
+        writePatientFile(kPnr, "Ek", threeProducts());
+        frmShowPatient& w = open();
+        test::writePatient(patientPath(kPnr), c.text);
+        test::UnexpectedModal dialog;
+        w.cmdPatInfo->click();
+        EXPECT_FALSE(dialog.seen);
+        ASSERT_EQ(app.boxes.shown.size(), 1u);
+        EXPECT_EQ(app.boxes.shown[0].text.rfind(c.message, 0), 0u) << app.boxes.shown[0].text;
+        EXPECT_EQ(app.boxes.shown[0].icon, c.icon);
+    }
+}
+
+TEST_F(PatientWindow, MoreInfoReadsTheFileAgainAtEveryOpening) {
+    writePatientFile(kPnr, "Ek", threeProducts(), "Bo");
+    frmShowPatient& w = open();
+    for (const char* family : {"Ek", "Ekström"}) {
+        writePatientFile(kPnr, family, threeProducts(), "Bo");
+        QString name;
+        test::whenModalOpens([&](QWidget* modal) { name = qobject_cast<frmPatInfo*>(modal)->txtName->text(); });
+        w.cmdPatInfo->click();
+        EXPECT_EQ(name.toStdString(), std::string("Bo ") + family);
+    }
 }
 
 // A pause in which the heartbeat ticks ten times.

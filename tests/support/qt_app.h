@@ -39,4 +39,24 @@ inline void whenModalOpens(std::function<void(QWidget*)> answer) {
     poll->start();
 }
 
+// While it lives, a modal window that should not have opened is let go
+// again through `dismiss`; `seen` tells whether one opened.
+class UnexpectedModal {
+public:
+    explicit UnexpectedModal(std::function<void(QWidget*)> dismiss = [](QWidget* w) { w->close(); }) {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this, dismiss] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen = true;
+                dismiss(modal);
+            }
+        });
+        poll_.start();
+    }
+    bool seen = false;
+
+private:
+    QTimer poll_;
+};
+
 }  // namespace vistrel::test
