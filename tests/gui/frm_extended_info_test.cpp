@@ -207,20 +207,27 @@ TEST_F(NotesWindow, AChoiceThatCannotBeShownIsReportedAsNumberAndDescription) {
 }
 
 TEST_F(NotesWindow, AFailureAfterTheIconShowedTheWindowLeavesItShown) {
-    // The note panel reads the note's author; this entry lacks it.
-    write(productXml({{"ID", "A1"}, {"RegNr", "R1"}, {"ExtendedMedicalInfo", "Notering"}},
-                     {"ExtendedMedicalInfoBy"}));
-    frmShowPatient& patient = openPatient();
-    press(*patient.FlexGridCtl, 1, grid::medication::kNoteCol);
-    ASSERT_EQ(app.boxes.shown.size(), 1u);
-    EXPECT_EQ(app.boxes.shown[0].text, platformDescription(err::kObjectNotSet));
-    EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
-    frmExtendedInfo& n = hub->extendedInfo();
-    EXPECT_TRUE(n.Visible());
-    EXPECT_FALSE(patient.Visible());
-    n.cmdClose_Click();  // its own way back
-    flush();
-    EXPECT_TRUE(patient.Visible());
+    const std::pair<const char*, std::map<std::string, std::string>> icons[] = {
+        {"the N", {{"ID", "A1"}, {"RegNr", "R1"}, {"ExtendedMedicalInfo", "Notering"}}},
+        {"the warning", {{"ID", "A1"}, {"RegNr", "R1"}, {"Allergic", "1"}}},
+    };
+    for (const auto& [icon, values] : icons) {
+        SCOPED_TRACE(icon);
+        app.boxes.shown.clear();
+        // The note panel reads the note's author; this entry lacks it.
+        write(productXml(values, {"ExtendedMedicalInfoBy"}));
+        frmShowPatient& patient = openPatient();
+        press(*patient.FlexGridCtl, 1, grid::medication::kNoteCol);
+        ASSERT_EQ(app.boxes.shown.size(), 1u);
+        EXPECT_EQ(app.boxes.shown[0].text, platformDescription(err::kObjectNotSet));
+        EXPECT_EQ(app.boxes.shown[0].icon, Icon::Critical);
+        frmExtendedInfo& n = hub->extendedInfo();
+        EXPECT_TRUE(n.Visible());
+        EXPECT_FALSE(patient.Visible());
+        n.cmdClose_Click();  // its own way back
+        flush();
+        EXPECT_TRUE(hub->showPatient().Visible());
+    }
 }
 
 TEST_F(NotesWindow, TextsFromTheFileAndTheLoginShowAsTheyStand) {
