@@ -11,7 +11,6 @@
 #include "gui/flex_grid_view.h"
 #include "gui/frm_allergic_extended_info.h"
 #include "gui/frm_allergic_history.h"
-#include "gui/frm_show_patient.h"
 #include "gui/look.h"
 #include "gui/screen_density.h"
 #include "gui/text_box.h"
@@ -175,7 +174,7 @@ void frmExtendedInfo::ShowPatientFile(const std::string& sPath) {
     CreateFlexGridStructure();
     // Reloads made from this window, with the patient window hidden, leave
     // the general information as the user sees it.
-    if (hub_.showPatientExists() && hub_.showPatient().Visible()) {
+    if (hub_.showPatientExists() && hub_.isVisible()) {
         Frame1->setTitle(qs("Övrig information om " + patient::PatientField(doc, "FirstGivenName").text() + " " +
                             patient::PatientField(doc, "FamilyName").text()));
         setGeneralInfoText(records::LinesForBox(patient::PatientField(doc, "GeneralInfo").text()));
@@ -273,12 +272,7 @@ frmAllergicHistory& frmExtendedInfo::historyOfCurrentRow() {
 void frmExtendedInfo::cmdClose_Click() {
     leaveEditBoxes();
     reported([this] {
-        frmShowPatient& patient = hub_.showPatient();
-        patient.ReadPatientFolder(state_.pPnr);
-        hub_.unloadExtendedInfo();
-        patient.Show();
-        patient.SelectFlexGridRow(patient.FlexGrid, 1);
-        patient.FlexGrid_SelChange();
+        hub_.closeNotesWindow(state_.pPnr);
     });
 }
 
@@ -343,7 +337,19 @@ void frmExtendedInfo::SaveNote() {
 
 void frmExtendedInfo::cmdDeleteNote_Click() {
     leaveEditBoxes();
-    reported([this] { AskAndDeleteNote(hub_, *chkAllergic, "ExtInfo", [this] { deleteNote(); }); });
+    reported([this] {
+        if (!AskToDeleteNote(hub_.ctx(), chkAllergic->isChecked(), [this] { deleteNote(); }))
+            return;
+        // The deletion runs before the dialog closes and reports its own errors.
+        hub_.askReason({true, "ExtInfo"}, [this](const std::string& reason) {
+            chkAllergic->setChecked(false);
+            // Emptied as the program's own change: should the steps below
+            // fail, leaving the box must not store an empty note.
+            setNoteText("");
+            SaveAllergicHistory(reason);
+            deleteNote();
+        });
+    });
 }
 
 void frmExtendedInfo::deleteNote() {
@@ -352,7 +358,7 @@ void frmExtendedInfo::deleteNote() {
         const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
         FlexGrid.setCol(col::kIdCol);
         records::DeleteNote(ctx, path, FlexGrid.Text());
-        hub_.showPatient().ReadPatientFolder(state_.pPnr);
+        hub_.ReadPatientFolder(state_.pPnr);
         ReadPatientFolder(state_.pPnr);
         FlexGrid.setRow(1);
         FlexGrid_SelChange();
@@ -363,15 +369,20 @@ void frmExtendedInfo::deleteNote() {
 
 void frmExtendedInfo::chkAllergic_Click() {
     leaveEditBoxes();
-    reported([this] { AskReasonForStatusChange(hub_, "ExtInfo"); });
+    reported([this] {
+        const auto reason = hub_.askReason(
+            {false, "ExtInfo"}, [this](const std::string& typed) { SaveAllergicHistory(typed); });
+        if (!reason)
+            chkAllergic->setChecked(!chkAllergic->isChecked());  // the click is undone
+    });
 }
 
-void frmExtendedInfo::SaveAllergicHistory() {
+void frmExtendedInfo::SaveAllergicHistory(const std::string& reason) {
     AppContext& ctx = hub_.ctx();
     const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
     FlexGrid.setCol(col::kIdCol);
     const std::string id = FlexGrid.Text();
-    records::SaveAllergicHistory(ctx, path, id, {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
+    records::SaveAllergicHistory(ctx, path, id, {chkAllergic->isChecked(), reason},
                                  records::StatusWindow::Notes);
     ReadPatientFolder(state_.pPnr);
     SelectFlexGridID(id, "");

@@ -116,17 +116,14 @@ void frmMain::cmdSearchPat_Click() {
         hub_.ctx().message("Ange personnummer vid sökning", Icon::None);
         return;
     }
-    bool directFailed = false;
+    bool opened = true;
     try {
-        records::SearchPatient(
-            hub_.ctx().login.gDataPath, text,
-            [this](const std::string& entry) { List1->addItem(qs(entry)); },
-            [&](const std::string& pnr) { directFailed = !openDirectly(pnr); });
+        opened = SearchPatient(text);
     } catch (const std::exception& e) {
         report(hub_.ctx(), ReportForm::BracketedNumber, asAppError(e));
         return;
     }
-    if (directFailed)
+    if (!opened)
         return;
     if (List1->count() > 0) {
         List1->setCurrentRow(0);
@@ -147,11 +144,13 @@ bool frmMain::openDirectly(const std::string& pnr) {
     });
 }
 
-void frmMain::SearchPatient(const std::string& sSearchText) {
+bool frmMain::SearchPatient(const std::string& sSearchText) {
+    bool opened = true;
     records::SearchPatient(
         hub_.ctx().login.gDataPath, sSearchText,
         [this](const std::string& entry) { List1->addItem(qs(entry)); },
-        [this](const std::string& pnr) { openDirectly(pnr); });
+        [&](const std::string& pnr) { opened = openDirectly(pnr); });
+    return opened;
 }
 
 void frmMain::cmdSelPat_Click() {
@@ -163,31 +162,21 @@ void frmMain::cmdSelPat_Click() {
     }
     const QListWidgetItem* selected = List1->currentItem();
     const std::string pnr = records::PnrOfEntry(selected ? ss(selected->text()) : std::string());
-    try {
-        frmShowPatient& patient = hub_.showPatient();
-        patient.ReadPatientFolder(pnr);
-        Hide();
-        try {
-            patient.setTopLeft(0, 0);
-            patient.FlexGrid.setRow(1);
-            patient.FlexGrid_SelChange();
-            patient.Show();
-        } catch (...) {
-            // Never leave the user without a window.
-            Show();
-            throw;
-        }
-    } catch (const std::exception& ex) {
-        const AppError e = asAppError(ex);
-        if (e.number() == errPatientFile) {
-            report(ctx, ReportForm::Description, e);
-        } else if (e.number() == errPatientFileMissing) {
-            report(ctx, ReportForm::Description, e);
-            cmdSearchPat_Click();
-        } else {
-            report(ctx, ReportForm::NumberDescription, e);
-        }
-    }
+    // A file gone since the list was made: the search runs again.
+    patientWindowHandled(
+        ctx,
+        [&] {
+            frmShowPatient& patient = hub_.showPatient();
+            patient.ReadPatientFolder(pnr);
+            Hide();
+            hub_.keepAWindow(*this, nullptr, [&] {
+                patient.setTopLeft(0, 0);
+                patient.FlexGrid.setRow(1);
+                patient.FlexGrid_SelChange();
+                patient.Show();
+            });
+        },
+        {FileFault::Missing, [this] { cmdSearchPat_Click(); }});
 }
 
 void frmMain::OpenNewPrescription(const std::string& pnr) {

@@ -8,7 +8,6 @@
 
 #include "core/reports.h"
 #include "gui/frm_allergic_extended_info.h"
-#include "gui/frm_show_patient.h"
 #include "gui/look.h"
 #include "gui/text_box.h"
 #include "gui/twips.h"
@@ -104,28 +103,55 @@ void frmMedicalNote::cmdSave_Click() {
     reported([this] {
         records::SaveMedicalNote(hub_.ctx(), patientPath(), ID, chkAllergic->isChecked(),
                                  txtExtendedMedicalInfo->text());
-        hub_.showPatient().ReadPatientFolder(NotePnr);
+        hub_.ReadPatientFolder(NotePnr);
         hub_.unloadMedicalNote();
     });
 }
 
+bool frmMedicalNote::askReason(bool deleting, const std::function<void(const std::string&)>& record) {
+    return hub_
+        .askReason({deleting, "ShowPat"},
+                   [&](const std::string& reason) {
+                       try {
+                           record(reason);
+                       } catch (...) {
+                           offerEscape();
+                           throw;
+                       }
+                   })
+        .has_value();
+}
+
 void frmMedicalNote::cmdDelete_Click() {
-    reported([this] { AskAndDeleteNote(hub_, *chkAllergic, "ShowPat", [this] { deleteNote(); }); });
+    reported([this] {
+        if (!AskToDeleteNote(hub_.ctx(), chkAllergic->isChecked(), [this] { deleteNote(); }))
+            return;
+        const bool recorded = askReason(true, [this](const std::string& reason) {
+            chkAllergic->setChecked(false);
+            txtExtendedMedicalInfo->setTextByProgram("");
+            SaveAllergicHistory(reason);
+        });
+        // The dialog has closed; a failure is reported as the dialog's own.
+        if (recorded && !handled(hub_.ctx(), ReportForm::FelUppstod, [this] { deleteNote(); }))
+            offerEscape();
+    });
 }
 
 void frmMedicalNote::chkAllergic_Click() {
-    reported([this] { AskReasonForStatusChange(hub_, "ShowPat"); });
+    reported([this] {
+        if (!askReason(false, [this](const std::string& reason) { SaveAllergicHistory(reason); }))
+            chkAllergic->setChecked(!chkAllergic->isChecked());  // the click is undone
+    });
 }
 
-void frmMedicalNote::SaveAllergicHistory() {
-    records::SaveAllergicHistory(hub_.ctx(), patientPath(), ID,
-                                 {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
+void frmMedicalNote::SaveAllergicHistory(const std::string& reason) {
+    records::SaveAllergicHistory(hub_.ctx(), patientPath(), ID, {chkAllergic->isChecked(), reason},
                                  records::StatusWindow::MedicineNote);
 }
 
 void frmMedicalNote::deleteNote() {
     records::DeleteNote(hub_.ctx(), patientPath(), ID);
-    hub_.showPatient().ReadPatientFolder(NotePnr);
+    hub_.ReadPatientFolder(NotePnr);
     hub_.unloadMedicalNote();
 }
 

@@ -15,7 +15,6 @@
 #include "gui/flex_grid_view.h"
 #include "gui/frm_allergic_history.h"
 #include "gui/frm_extended_info.h"
-#include "gui/frm_main.h"
 #include "gui/frm_medical_note.h"
 #include "gui/frm_pat_info.h"
 #include "gui/look.h"
@@ -368,15 +367,10 @@ void frmShowPatient::FlexGrid_MouseDown(int Button, int, int, int) {
             notes.ReadPatientFolder(shownPnr());
             notes.Show();
             Hide();
-            try {
+            hub_.keepAWindow(*this, &notes, [&] {
                 FlexGrid.setCol(col::kRegNrCol);
                 notes.SelectFlexGridID(id, FlexGrid.Text());
-            } catch (...) {
-                // Never leave the user without a window.
-                notes.Hide();
-                Show();
-                throw;
-            }
+            });
         } else if (mouseCol == col::kHistoryCol && mouseRow != 0) {
             FlexGrid.setCol(col::kHistoryCol);
             if (grid::CellShows(FlexGrid, ImageList1, col::kHistory))
@@ -388,20 +382,14 @@ void frmShowPatient::FlexGrid_MouseDown(int Button, int, int, int) {
 // ---- Commands ----
 
 void frmShowPatient::chkMode_Click() {
-    AppContext& ctx = hub_.ctx();
-    try {
-        ReadPatientFolder(shownPnr());
-        FlexGrid.setRow(1);
-        FlexGrid_SelChange();
-    } catch (const std::exception& ex) {
-        const AppError e = asAppError(ex);
-        if (e.number() == errPatientFile || e.number() == errPatientFileMissing) {
-            report(ctx, ReportForm::Description, e);
-            cmdNyPatient_Click();
-        } else {
-            report(ctx, ReportForm::NumberDescription, e);
-        }
-    }
+    patientWindowHandled(
+        hub_.ctx(),
+        [this] {
+            ReadPatientFolder(shownPnr());
+            FlexGrid.setRow(1);
+            FlexGrid_SelChange();
+        },
+        {FileFault::MissingOrDamaged, [this] { cmdNyPatient_Click(); }});
 }
 
 void frmShowPatient::openHistoryOfCurrentRow() {
@@ -425,17 +413,12 @@ void frmShowPatient::openNotesWindow() {
         notes.ReadPatientFolder(shownPnr());
         Hide();
         setTopLeft(0, 0);
-        try {
+        hub_.keepAWindow(*this, &notes, [&] {
             notes.FlexGrid.setRow(1);
             notes.FlexGrid_SelChange();
             notes.txtNoteSaved->clear();
             notes.Show();
-        } catch (...) {
-            // Never leave the user without a window.
-            notes.Hide();
-            Show();
-            throw;
-        }
+        });
     });
 }
 
@@ -462,9 +445,7 @@ void frmShowPatient::cmdPatInfo_Click() {
 }
 
 void frmShowPatient::cmdNyPatient_Click() {
-    frmMain& search = hub_.search();
-    search.Show();
-    search.txtSearch->setFocus();
+    hub_.showSearchWindow();
     hub_.unloadShowPatient();
 }
 
