@@ -38,14 +38,14 @@ frmAllergicExtendedInfo::frmAllergicExtendedInfo(WindowHub& hub)
 
     Frame1 = new QGroupBox(QStringLiteral("Anledning till förändring av status för överkänslighet"), this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(8, 6, width() - 16, 108);
+    place(Frame1, 120, 90, twips(width()) - 240, 1620);
     txtExtendedMedicalInfo = new TextBox(Frame1);
-    txtExtendedMedicalInfo->setGeometry(10, 22, Frame1->width() - 20, Frame1->height() - 32);
+    place(txtExtendedMedicalInfo, 150, 330, twips(Frame1->width()) - 300, twips(Frame1->height()) - 480);
 
     cmdCancel = new QPushButton(QStringLiteral("Avbryt"), this);
     cmdSave = new QPushButton(QStringLiteral("OK"), this);
-    cmdSave->setGeometry(width() - 8 - 90, height() - 38, 90, 28);
-    cmdCancel->setGeometry(cmdSave->x() - 8 - 90, cmdSave->y(), 90, 28);
+    place(cmdSave, twips(width()) - 120 - 1350, twips(height()) - 570, 1350, 420);
+    place(cmdCancel, twips(cmdSave->x()) - 120 - 1350, twips(cmdSave->y()), 1350, 420);
     for (QPushButton* b : {cmdSave, cmdCancel}) {
         b->setAutoDefault(false);
         b->setDefault(false);

@@ -33,34 +33,34 @@ frmMain::frmMain(WindowHub& hub)
 
     Image1 = new QLabel(this);
     Image1->setPixmap(QPixmap(QStringLiteral(":/search_bg.png")));
-    Image1->setGeometry(0, 0, 794, 548);
+    place(Image1, 0, 0, 11910, 8220);
 
     Frame1 = new QGroupBox(QStringLiteral("Sök patient"), this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(24, 24, 392, 300);
+    place(Frame1, 360, 360, 5880, 4500);
 
     Label4 = new QLabel(QStringLiteral("Personnummer:"), Frame1);
     Label4->setToolTip(QString::fromUtf8(kSearchTip));
-    Label4->setGeometry(16, 28, 120, 20);
+    place(Label4, 240, 420, 1800, 300);
     txtSearch = new QLineEdit(Frame1);
     txtSearch->setFont(msSansSerif(8.25));
     txtSearch->setMaxLength(13);
     txtSearch->setToolTip(QString::fromUtf8(kSearchTip));
-    txtSearch->setGeometry(16, 50, 260, 22);
+    place(txtSearch, 240, 750, 3900, 330);
     cmdSearchPat = plainButton(Frame1, QStringLiteral("Sök"));
     cmdSearchPat->setToolTip(QStringLiteral("Sök efter patient med angivet personnummer"));
-    cmdSearchPat->setGeometry(288, 48, 88, 26);
+    place(cmdSearchPat, 4320, 720, 1320, 390);
 
     Label5 = new QLabel(QStringLiteral("Följande patienter hittades:"), Frame1);
-    Label5->setGeometry(16, 86, 260, 20);
+    place(Label5, 240, 1290, 3900, 300);
     List1 = new QListWidget(Frame1);
     List1->setFont(msSansSerif(8.25));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
-    List1->setGeometry(16, 108, 360, 140);
+    place(List1, 240, 1620, 5400, 2100);
     cmdSelPat = plainButton(Frame1, QStringLiteral("Välj patient"));
     cmdSelPat->setToolTip(QStringLiteral("Välj den markerade patienten"));
-    cmdSelPat->setGeometry(256, 258, 120, 26);
+    place(cmdSelPat, 3840, 3870, 1800, 390);
 
     Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
     txtLoggedIn = transparentLabel(this, QString());
@@ -83,11 +83,11 @@ void frmMain::Form_Load() {
     // The logged-in line stands at the bottom right, sized to its text.
     Label18->adjustSize();
     txtLoggedIn->adjustSize();
-    const int bottom = height() - 30;
-    txtLoggedIn->move(width() - 16 - txtLoggedIn->width(), bottom);
-    Label18->move(txtLoggedIn->x() - Label18->width(), bottom);
+    const int bottom = twips(height()) - 450;
+    place(txtLoggedIn, twips(width()) - 240 - twips(txtLoggedIn->width()), bottom);
+    place(Label18, twips(txtLoggedIn->x()) - twips(Label18->width()), bottom);
     if (hub_.density().twipsPerPixelX() != kTwipsPerPixel)
-        Image1->move(0, height() - Image1->height());
+        place(Image1, 0, twips(height()) - twips(Image1->height()));
     txtSearch->setFocus();
 }
 
