@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace vistrel {
 
-class AppContext;
+struct AppContext;
 class TextBox;
 class WindowHub;
 
