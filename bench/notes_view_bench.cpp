@@ -114,9 +114,7 @@ void BM_OpenNotesWindow(benchmark::State& state) {
     bench::viewApp();
     Program program;
     const std::string pnr = savedPatient(state);
-    GuiServices services;
-    services.readFolder = [] { return false; };
-    auto hub = std::make_unique<WindowHub>(program.ctx, services);
+    auto hub = std::make_unique<WindowHub>(program.ctx, bench::quietServices());
     hub->mainWindow().show();
     frmShowPatient& patientWindow = hub->showPatient();
     patientWindow.ReadPatientFolder(pnr);

@@ -36,7 +36,7 @@ struct Setup {
         xml::Document doc = bench::makePatient(entries);
         patient::PatientField(doc, "Pnr").setText(kPnr);
         patient::SavePatientFile(doc, path);
-        hub = std::make_unique<WindowHub>(ctx, GuiServices{});
+        hub = std::make_unique<WindowHub>(ctx, bench::quietServices());
     }
     ~Setup() {
         hub.reset();

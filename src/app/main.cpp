@@ -1,10 +1,18 @@
+#include <memory>
+
 #include <QApplication>
 #include <QCoreApplication>
 
 #include "core/app_context.h"
 #include "gui/application_setup.h"
+#include "gui/path_system_info_tool.h"
+#include "gui/qt_folder_picker.h"
+#include "gui/qt_pause.h"
 #include "gui/qt_ui.h"
+#include "gui/screen_density.h"
 #include "gui/window_hub.h"
+#include "import/read_folder.h"
+#include "platform/browser_process.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/memory.h"
@@ -21,7 +29,17 @@ int main(int argc, char* argv[]) {
     vistrel::AppContext ctx{QCoreApplication::applicationDirPath().toStdString(), clock, boxes,
                             programEnd, http, {}};
 
-    vistrel::WindowHub hub(ctx, {});
+    vistrel::GuiServices services;
+    services.readFolder = [&ctx] { return vistrel::import::ReadFolder(ctx); };
+    services.folderPicker = std::make_shared<vistrel::QtFolderPicker>();
+    services.systemInfo = std::make_shared<vistrel::PathSystemInfoTool>();
+    services.density = std::make_shared<vistrel::QtScreenDensity>();
+    vistrel::BrowserProgram browser;
+    browser.path = vistrel::ProcessBrowser::pathIn(ctx.programFolder);
+    services.browser = std::make_shared<vistrel::ProcessBrowser>(browser);
+    services.pause = std::make_shared<vistrel::QtPause>();
+
+    vistrel::WindowHub hub(ctx, services);
     if (!hub.start())
         return 0;  // the settings file could not be made or read
     return app.exec();

@@ -1,5 +1,8 @@
 #include "core/module1.h"
 
+#include <optional>
+
+#include "core/settings.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -87,13 +90,13 @@ void SetLoginState(AppContext& ctx, const std::string& username, const std::stri
     ctx.login.gPassword = password;
     ctx.login.gSignature = signature;
 
-    xml::Document settings;
-    if (!settings.loadFile(ctx.settingsPath())) {
-        ctx.message("Validering av XML misslyckades!\r\nAnledning: " + settings.parseReason(),
-                    Icon::Critical);
+    std::string reason;
+    const std::optional<xml::Document> settings = LoadSettingsFile(ctx, reason);
+    if (!settings) {
+        ctx.message("Validering av XML misslyckades!\r\nAnledning: " + reason, Icon::Critical);
         return;
     }
-    ctx.login.gDataPath = settings.selectSingle("//DataPath").text();
+    ctx.login.gDataPath = settings->selectSingle("//DataPath").text();
 }
 
 }  // namespace vistrel

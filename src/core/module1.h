@@ -13,6 +13,8 @@ namespace vistrel {
 inline constexpr int kScrambleEven = 3;
 inline constexpr int kScrambleOdd = 5;
 
+// EncodeText, DecodeText, ReadTextFile and WriteTextFile: never called by
+// the program, which scrambles bytes in place; only the tests use them.
 // Scrambles a text of single-byte characters. Raises 5, with no partial
 // result, when a character is outside the code page or would shift past 255.
 std::string EncodeText(std::string_view text);

@@ -202,25 +202,6 @@ bool isNoted(pugi::xml_node product, const std::unordered_set<std::string>& earl
 
 namespace {
 
-// Calls `visit` on every node below the document, in document order.
-template <class Visit>
-void walk(const xml::Document& doc, Visit&& visit) {
-    const pugi::xml_node top = doc.raw();
-    pugi::xml_node n = top.first_child();
-    while (n) {
-        visit(n);
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n != top && !n.next_sibling())
-            n = n.parent();
-        if (n == top)
-            break;
-        n = n.next_sibling();
-    }
-}
-
 // Checked = "<value>" of a Product: true when any of its Checked children
 // has that text.
 bool hasChecked(pugi::xml_node product, std::string_view value) {
@@ -234,14 +215,18 @@ bool hasChecked(pugi::xml_node product, std::string_view value) {
 
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc) {
     CurrentAndNotCurrent out;
-    walk(doc, [&out](pugi::xml_node n) {
-        if (!isElement(n, "Product"))
-            return;
-        if (hasChecked(n, "1"))
-            out.current.emplace_back(n);
-        if (hasChecked(n, "0"))
-            out.notCurrent.emplace_back(n);
-    });
+    xml::walkElements(
+        doc.raw(),
+        [&out](pugi::xml_node n) {
+            if (isElement(n, "Product")) {
+                if (hasChecked(n, "1"))
+                    out.current.emplace_back(n);
+                if (hasChecked(n, "0"))
+                    out.notCurrent.emplace_back(n);
+            }
+            return false;
+        },
+        [](pugi::xml_node) {});
     return out;
 }
 
@@ -262,28 +247,17 @@ std::vector<xml::Node> NotedProducts(const xml::Document& doc) {
     // so each RegNr's text is recorded as the walk leaves it.
     std::unordered_set<std::string> earlierRegNrs;
     std::vector<xml::Node> out;
-    const pugi::xml_node top = doc.raw();
-    pugi::xml_node n = top.first_child();
-    while (n) {
-        if (isElement(n, "Product") && isNoted(n, earlierRegNrs))
-            out.emplace_back(n);
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        // Leave n and every ancestor that ends with it.
-        while (n != top) {
+    xml::walkElements(
+        doc.raw(),
+        [&](pugi::xml_node n) {
+            if (isElement(n, "Product") && isNoted(n, earlierRegNrs))
+                out.emplace_back(n);
+            return false;
+        },
+        [&](pugi::xml_node n) {
             if (isElement(n, "RegNr"))
                 earlierRegNrs.insert(xml::Node(n).text());
-            if (n.next_sibling()) {
-                n = n.next_sibling();
-                break;
-            }
-            n = n.parent();
-        }
-        if (n == top)
-            break;
-    }
+        });
     return out;
 }
 

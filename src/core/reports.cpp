@@ -55,12 +55,18 @@ void reportPatientWindowError(AppContext& ctx, const std::exception& ex) {
     report(ctx, fileFault ? ReportForm::Description : ReportForm::NumberDescription, e);
 }
 
-bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body) {
+bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body,
+                          const FileFaultFollowUp& followUp) {
     try {
         body();
         return true;
-    } catch (const std::exception& e) {
-        reportPatientWindowError(ctx, e);
+    } catch (const std::exception& ex) {
+        reportPatientWindowError(ctx, ex);
+        const std::int32_t number = asPatientWindowError(asAppError(ex)).number();
+        const bool follows = number == errPatientFileMissing ||
+                             (number == errPatientFile && followUp.after == FileFault::MissingOrDamaged);
+        if (follows && followUp.then)
+            followUp.then();
         return false;
     }
 }

@@ -43,6 +43,16 @@ bool handled(AppContext& ctx, ReportForm form, const std::function<void()>& body
 // description without icon.
 AppError asPatientWindowError(const AppError& e);
 void reportPatientWindowError(AppContext& ctx, const std::exception& e);
-bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body);
+
+// What a patient window's handler does once it has reported a file fault:
+// `then` runs after a missing file, and after a damaged one too when
+// `after` says so.
+enum class FileFault { Missing, MissingOrDamaged };
+struct FileFaultFollowUp {
+    FileFault after = FileFault::MissingOrDamaged;
+    std::function<void()> then;
+};
+bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body,
+                          const FileFaultFollowUp& followUp = {});
 
 }  // namespace vistrel

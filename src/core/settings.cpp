@@ -11,14 +11,24 @@ namespace vistrel {
 namespace {
 
 xml::Document loadSettings(const AppContext& ctx) {
-    xml::Document doc;
-    if (!doc.loadFile(ctx.settingsPath()))
-        throw settingsFileDamaged(doc.parseReason());
-    return doc;
+    std::string reason;
+    std::optional<xml::Document> doc = LoadSettingsFile(ctx, reason);
+    if (!doc)
+        throw settingsFileDamaged(reason);
+    return std::move(*doc);
 }
 
 
 }  // namespace
+
+std::optional<xml::Document> LoadSettingsFile(const AppContext& ctx, std::string& reason) {
+    xml::Document doc;
+    if (!doc.loadFile(ctx.settingsPath())) {
+        reason = doc.parseReason();
+        return std::nullopt;
+    }
+    return doc;
+}
 
 void CreateSettingsFile(const AppContext& ctx) {
     xml::Document doc;

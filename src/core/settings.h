@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app_context.h"
+#include "platform/xml.h"
 
 namespace vistrel {
 
@@ -19,6 +20,11 @@ struct RememberedUser {
     bool remembered = false;  // SaveUsername reads as 1
     std::string username;     // only filled when remembered
 };
+
+// The one reader of the settings file: the file parsed, or nothing when it
+// does not parse, and then `reason` holds the parser's reason. Each caller
+// says in its own way that it is damaged.
+std::optional<xml::Document> LoadSettingsFile(const AppContext& ctx, std::string& reason);
 
 // Writes a new settings file with the six default values over
 // <program folder>/System/Settings.xml. Raises what the file system raises.

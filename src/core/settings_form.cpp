@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/reports.h"
+#include "core/settings.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/xml.h"
@@ -59,9 +60,11 @@ bool SettingsForm::OKButton_Click() {
 }
 
 void SettingsForm::SaveDataPath() {
-    xml::Document doc;
-    if (!doc.loadFile(ctx_.settingsPath()))
-        throw settingsFileUnreadable(doc.parseReason());
+    std::string reason;
+    std::optional<xml::Document> settings = LoadSettingsFile(ctx_, reason);
+    if (!settings)
+        throw settingsFileUnreadable(reason);
+    xml::Document& doc = *settings;
     if (!files::folderExists(txtPath))
         files::createFolder(txtPath);  // the last level only
     if (!endsWithSep(txtPath))

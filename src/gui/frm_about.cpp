@@ -14,9 +14,9 @@ namespace vistrel {
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height) {
     auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, h);
+    place(l, left, top, width, height);
     return l;
 }
 }  // namespace
@@ -34,37 +34,35 @@ frmAbout::frmAbout(AppContext& ctx, SystemInfoTool& sysInfo, QWidget* parent)
     setPalette(pal);
 
     Image1 = new QLabel(this);
-    Image1->setGeometry(8, 8, 80, 40);
+    place(Image1, 120, 120, 1200, 600);
     Image1->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
 
-    lblTitle = label(this, {}, 100, 6, 280, 26);
+    lblTitle = label(this, {}, 1500, 90, 4200, 390);
     QFont titleFont = lblTitle->font();
     titleFont.setPointSizeF(14);
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
-    lblVersion = label(this, {}, 100, 32, 280, 18);
+    lblVersion = label(this, {}, 1500, 480, 4200, 270);
 
     Frame1 = new QGroupBox(QStringLiteral("Kontaktinformation"), this);
-    Frame1->setGeometry(8, 58, 372, 130);
-    lblDescription = label(Frame1, QString::fromUtf8(maker::kCompany), 12, 22, 348, 18);
-    Label1 = label(Frame1, QString::fromUtf8(maker::kAddress), 12, 42, 348, 18);
-    Label2 = label(Frame1, QStringLiteral("Tel: ") + QString::fromUtf8(maker::kPhone), 12, 62,
-                   348, 18);
-    Label3 = label(Frame1, QStringLiteral("Fax: ") + QString::fromUtf8(maker::kFax), 12, 82,
-                   348, 18);
+    place(Frame1, 120, 870, 5580, 1950);
+    lblDescription = label(Frame1, QString::fromUtf8(maker::kCompany), 180, 330, 5220, 270);
+    Label1 = label(Frame1, QString::fromUtf8(maker::kAddress), 180, 630, 5220, 270);
+    Label2 = label(Frame1, QStringLiteral("Tel: ") + QString::fromUtf8(maker::kPhone), 180, 930, 5220, 270);
+    Label3 = label(Frame1, QStringLiteral("Fax: ") + QString::fromUtf8(maker::kFax), 180, 1230, 5220, 270);
     Label4 = label(Frame1, QStringLiteral("E-post: ") + QString::fromUtf8(maker::kSupportMail),
-                   12, 102, 348, 18);
+                   180, 1530, 5220, 270);
 
     // Two lines, dark over light, make the etched separator above the buttons.
     Line1 = new QFrame(this);
-    Line1->setGeometry(8, 198, 372, 1);
+    place(Line1, 120, 2970, 5580, 15);
     Line1->setFrameShape(QFrame::NoFrame);
     Line1->setAutoFillBackground(true);
     QPalette dark = Line1->palette();
     dark.setColor(QPalette::Window, QColor(128, 128, 128));
     Line1->setPalette(dark);
     Line2 = new QFrame(this);
-    Line2->setGeometry(8, 199, 372, 1);
+    place(Line2, 120, 2985, 5580, 15);
     Line2->setFrameShape(QFrame::NoFrame);
     Line2->setAutoFillBackground(true);
     QPalette light = Line2->palette();
@@ -72,11 +70,11 @@ frmAbout::frmAbout(AppContext& ctx, SystemInfoTool& sysInfo, QWidget* parent)
     Line2->setPalette(light);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setGeometry(176, 210, 96, 28);
+    place(cmdOK, 2640, 3150, 1440, 420);
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
-    cmdSysInfo->setGeometry(284, 210, 96, 28);
+    place(cmdSysInfo, 4260, 3150, 1440, 420);
     // Enter presses the focused button; elsewhere it goes to OK.
     cmdSysInfo->setAutoDefault(true);
     setTabOrder(cmdOK, cmdSysInfo);

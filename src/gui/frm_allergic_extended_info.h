@@ -1,33 +1,36 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QDialog>
 
-class QCheckBox;
 class QGroupBox;
 class QPushButton;
 
 namespace vistrel {
 
+struct AppContext;
 class TextBox;
 class WindowHub;
-struct AllergicDialogState;
 
 // The reason dialog of every change of a hypersensitivity warning: from a
-// warning box of the medicine note window ("ShowPat") or of the notes
-// window ("ExtInfo"), or from their delete buttons for a note that carries
-// a warning. "OK" has the calling window record the change; "Avbryt"
-// writes nothing. Its buttons are the only ways to close it.
+// warning box of the medicine note window or of the notes window, or from
+// their delete buttons for a note that carries a warning. It only asks:
+// the calling window records the change and sets its own controls. Its
+// buttons are the only ways to close it.
 class frmAllergicExtendedInfo : public QDialog {
     Q_OBJECT
 public:
     explicit frmAllergicExtendedInfo(WindowHub& hub);
 
     void Form_Load() {}
-    // Opens modal with an empty reason box; returns when it has closed.
-    void ShowModal();
+    // Opens modal with an empty reason box. "OK" hands the reason to
+    // `record` while the dialog is still open: the dialog closes when it
+    // succeeds, and stays open with the error shown when it fails. Returns
+    // the reason recorded, or nothing when "Avbryt" closed it.
+    std::optional<std::string> ShowModal(const std::function<void(const std::string& reason)>& record);
     void cmdSave_Click();
     void cmdCancel_Click();
 
@@ -47,16 +50,13 @@ private:
     void closeDialog();
 
     WindowHub& hub_;
-    AllergicDialogState& state_;
+    std::function<void(const std::string&)> record_;
+    std::optional<std::string> answer_;
 };
 
-// A click on the warning box of the window `from`: the dialog asks why.
-void AskReasonForStatusChange(WindowHub& hub, const std::string& from);
-
-// The delete button of the window `from`: asks, then deletes the note at
-// once, or, when `warning` is ticked, through the dialog, which records
-// the warning's removal first.
-void AskAndDeleteNote(WindowHub& hub, const QCheckBox& warning, const std::string& from,
-                      const std::function<void()>& deleteNote);
+// The delete buttons' question, with the warning line when the note carries
+// a warning. After Yes a note without a warning is deleted at once; true
+// when a note with one is to go, which the caller does through the dialog.
+bool AskToDeleteNote(AppContext& ctx, bool warning, const std::function<void()>& deleteNote);
 
 }  // namespace vistrel

@@ -43,15 +43,15 @@ frmAllergicHistory::frmAllergicHistory(WindowHub& hub)
 
     Frame1 = new QGroupBox(this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(8, 6, width() - 16, height() - 56);
+    place(Frame1, 120, 90, twips(width()) - 240, twips(height()) - 840);
     // Nothing is chosen in this list: no cell is drawn selected.
     FlexGrid.setHighLight(0);
     FlexGridCtl = new FlexGridView(FlexGrid, Frame1);
     FlexGridCtl->setFont(narrowSans(8.25));
-    FlexGridCtl->setGeometry(10, 22, Frame1->width() - 20, Frame1->height() - 32);
+    place(FlexGridCtl, 150, 330, twips(Frame1->width()) - 300, twips(Frame1->height()) - 480);
 
     cmdBack = new QPushButton(QStringLiteral("Återgå"), this);
-    cmdBack->setGeometry(width() - 8 - 100, height() - 40, 100, 28);
+    place(cmdBack, twips(width()) - 120 - 1500, twips(height()) - 600, 1500, 420);
     cmdBack->setDefault(true);
     setTabOrder(cmdBack, FlexGridCtl);
     cmdBack->setFocus();

@@ -11,7 +11,6 @@
 #include "gui/flex_grid_view.h"
 #include "gui/frm_allergic_extended_info.h"
 #include "gui/frm_allergic_history.h"
-#include "gui/frm_show_patient.h"
 #include "gui/look.h"
 #include "gui/screen_density.h"
 #include "gui/text_box.h"
@@ -49,49 +48,49 @@ frmExtendedInfo::frmExtendedInfo(WindowHub& hub)
 
     Image1 = new QLabel(this);
     Image1->setPixmap(QPixmap(QStringLiteral(":/notes_bg.png")));
-    Image1->setGeometry(0, 0, 794, 548);
+    place(Image1, 0, 0, 11910, 8220);
 
     // The note panel.
     Frame2 = new QGroupBox(this);
     paintBackground(Frame2, Qt::white);
-    Frame2->setGeometry(12, 8, 770, 332);
+    place(Frame2, 180, 120, 11550, 4980);
     Text2 = new TextBox(Frame2);
-    Text2->setGeometry(10, 22, 750, 82);
+    place(Text2, 150, 330, 11250, 1230);
     Label4 = whiteLabel(Frame2, QStringLiteral("Senast ändrad av:"));
     Label4->adjustSize();
-    Label4->move(10, 116);
+    place(Label4, 150, 1740);
     txtNoteChanged = whiteLabel(Frame2, QString());
-    txtNoteChanged->setGeometry(Label4->x() + Label4->width() + 6, 116, 300, Label4->height());
+    place(txtNoteChanged, twips(Label4->x()) + twips(Label4->width()) + 90, 1740, 4500, twips(Label4->height()));
     chkAllergic = new QCheckBox(Frame2);
-    chkAllergic->setGeometry(420, 114, 16, 18);
+    place(chkAllergic, 6300, 1710, 240, 270);
     Label1 = whiteLabel(Frame2, QStringLiteral("Överkänslighet"));
     Label1->adjustSize();
-    Label1->move(438, 116);
+    place(Label1, 6570, 1740);
     cmdAllergicHistory = plainButton(Frame2, QStringLiteral("Historik"));
-    cmdAllergicHistory->setGeometry(560, 110, 96, 26);
+    place(cmdAllergicHistory, 8400, 1650, 1440, 390);
     cmdDeleteNote = plainButton(Frame2, QStringLiteral("Ta bort"));
-    cmdDeleteNote->setGeometry(664, 110, 96, 26);
+    place(cmdDeleteNote, 9960, 1650, 1440, 390);
     FlexGridCtl = new FlexGridView(FlexGrid, Frame2);
     FlexGridCtl->setFont(verdana(8.25));
     // The header and ten rows without a scroll bar.
-    FlexGridCtl->setGeometry(10, 142, 750, 180);
+    place(FlexGridCtl, 150, 2130, 11250, 2700);
 
     // The general information.
     Frame1 = new QGroupBox(this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(12, 346, 770, 128);
+    place(Frame1, 180, 5190, 11550, 1920);
     txtNoteSaved = whiteLabel(Frame1, QString());
-    txtNoteSaved->move(10, 22);
+    place(txtNoteSaved, 150, 330);
     Text1 = new TextBox(Frame1);
-    Text1->setGeometry(10, 22, 750, 74);
+    place(Text1, 150, 330, 11250, 1110);
     Label2 = whiteLabel(Frame1, QStringLiteral("Senast ändrad av:"));
     Label2->adjustSize();
-    Label2->move(10, 104);
+    place(Label2, 150, 1560);
     Label3 = whiteLabel(Frame1, QString());
-    Label3->setGeometry(Label2->x() + Label2->width() + 6, 104, 500, Label2->height());
+    place(Label3, twips(Label2->x()) + twips(Label2->width()) + 90, 1560, 7500, twips(Label2->height()));
 
     cmdClose = plainButton(this, QStringLiteral("Återgå"));
-    cmdClose->setGeometry(682, 480, 100, 28);
+    place(cmdClose, 10230, 7200, 1500, 420);
 
     Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
     txtLoggedIn = transparentLabel(this, QString());
@@ -130,16 +129,16 @@ void frmExtendedInfo::Form_Load() {
         txtLoggedIn->setText(qs(hub_.ctx().login.gSignature));
         placeLabels();
         if (hub_.density().twipsPerPixelX() != kTwipsPerPixel)
-            Image1->move(0, height() - Image1->pixmap().height());
+            place(Image1, 0, twips(height()) - twips(Image1->pixmap().height()));
     });
 }
 
 void frmExtendedInfo::placeLabels() {
     Label18->adjustSize();
     txtLoggedIn->adjustSize();
-    const int y = 524;
-    txtLoggedIn->move(width() - 14 - txtLoggedIn->width(), y);
-    Label18->move(txtLoggedIn->x() - Label18->width(), y);
+    const int y = 7860;
+    place(txtLoggedIn, twips(width()) - 210 - twips(txtLoggedIn->width()), y);
+    place(Label18, twips(txtLoggedIn->x()) - twips(Label18->width()), y);
 }
 
 const std::string& frmExtendedInfo::pPnr() const {
@@ -175,7 +174,7 @@ void frmExtendedInfo::ShowPatientFile(const std::string& sPath) {
     CreateFlexGridStructure();
     // Reloads made from this window, with the patient window hidden, leave
     // the general information as the user sees it.
-    if (hub_.showPatientExists() && hub_.showPatient().Visible()) {
+    if (hub_.showPatientExists() && hub_.isVisible()) {
         Frame1->setTitle(qs("Övrig information om " + patient::PatientField(doc, "FirstGivenName").text() + " " +
                             patient::PatientField(doc, "FamilyName").text()));
         setGeneralInfoText(records::LinesForBox(patient::PatientField(doc, "GeneralInfo").text()));
@@ -273,12 +272,7 @@ frmAllergicHistory& frmExtendedInfo::historyOfCurrentRow() {
 void frmExtendedInfo::cmdClose_Click() {
     leaveEditBoxes();
     reported([this] {
-        frmShowPatient& patient = hub_.showPatient();
-        patient.ReadPatientFolder(state_.pPnr);
-        hub_.unloadExtendedInfo();
-        patient.Show();
-        patient.SelectFlexGridRow(patient.FlexGrid, 1);
-        patient.FlexGrid_SelChange();
+        hub_.closeNotesWindow(state_.pPnr);
     });
 }
 
@@ -343,7 +337,19 @@ void frmExtendedInfo::SaveNote() {
 
 void frmExtendedInfo::cmdDeleteNote_Click() {
     leaveEditBoxes();
-    reported([this] { AskAndDeleteNote(hub_, *chkAllergic, "ExtInfo", [this] { deleteNote(); }); });
+    reported([this] {
+        if (!AskToDeleteNote(hub_.ctx(), chkAllergic->isChecked(), [this] { deleteNote(); }))
+            return;
+        // The deletion runs before the dialog closes and reports its own errors.
+        hub_.askReason({true, "ExtInfo"}, [this](const std::string& reason) {
+            chkAllergic->setChecked(false);
+            // Emptied as the program's own change: should the steps below
+            // fail, leaving the box must not store an empty note.
+            setNoteText("");
+            SaveAllergicHistory(reason);
+            deleteNote();
+        });
+    });
 }
 
 void frmExtendedInfo::deleteNote() {
@@ -358,7 +364,7 @@ void frmExtendedInfo::deleteNote() {
             return;
         }
         records::DeleteNote(ctx, path, id);
-        hub_.showPatient().ReadPatientFolder(state_.pPnr);
+        hub_.ReadPatientFolder(state_.pPnr);
         ReadPatientFolder(state_.pPnr);
         FlexGrid.setRow(1);
         FlexGrid_SelChange();
@@ -369,15 +375,20 @@ void frmExtendedInfo::deleteNote() {
 
 void frmExtendedInfo::chkAllergic_Click() {
     leaveEditBoxes();
-    reported([this] { AskReasonForStatusChange(hub_, "ExtInfo"); });
+    reported([this] {
+        const auto reason = hub_.askReason(
+            {false, "ExtInfo"}, [this](const std::string& typed) { SaveAllergicHistory(typed); });
+        if (!reason)
+            chkAllergic->setChecked(!chkAllergic->isChecked());  // the click is undone
+    });
 }
 
-void frmExtendedInfo::SaveAllergicHistory() {
+void frmExtendedInfo::SaveAllergicHistory(const std::string& reason) {
     AppContext& ctx = hub_.ctx();
     const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
     FlexGrid.setCol(col::kIdCol);
     const std::string id = FlexGrid.Text();
-    records::SaveAllergicHistory(ctx, path, id, {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
+    records::SaveAllergicHistory(ctx, path, id, {chkAllergic->isChecked(), reason},
                                  records::StatusWindow::Notes);
     ReadPatientFolder(state_.pPnr);
     SelectFlexGridID(id, "");

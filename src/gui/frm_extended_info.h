@@ -48,9 +48,9 @@ public:
     // Clears note and warning of the current row's medicine and reloads
     // both windows; reports its own errors.
     void deleteNote();
-    // Records the warning box's status with the reason dialog's reason,
-    // reloads and selects the product again. Errors go to the caller.
-    void SaveAllergicHistory();
+    // Records the warning box's status with the reason, reloads and
+    // selects the product again. Errors go to the caller.
+    void SaveAllergicHistory(const std::string& reason);
 
     void FlexGrid_MouseDown(int Button, int Shift, int x, int y);
     void cmdAllergicHistory_Click();

@@ -33,34 +33,34 @@ frmMain::frmMain(WindowHub& hub)
 
     Image1 = new QLabel(this);
     Image1->setPixmap(QPixmap(QStringLiteral(":/search_bg.png")));
-    Image1->setGeometry(0, 0, 794, 548);
+    place(Image1, 0, 0, 11910, 8220);
 
     Frame1 = new QGroupBox(QStringLiteral("Sök patient"), this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(24, 24, 392, 300);
+    place(Frame1, 360, 360, 5880, 4500);
 
     Label4 = new QLabel(QStringLiteral("Personnummer:"), Frame1);
     Label4->setToolTip(QString::fromUtf8(kSearchTip));
-    Label4->setGeometry(16, 28, 120, 20);
+    place(Label4, 240, 420, 1800, 300);
     txtSearch = new QLineEdit(Frame1);
     txtSearch->setFont(msSansSerif(8.25));
     txtSearch->setMaxLength(13);
     txtSearch->setToolTip(QString::fromUtf8(kSearchTip));
-    txtSearch->setGeometry(16, 50, 260, 22);
+    place(txtSearch, 240, 750, 3900, 330);
     cmdSearchPat = plainButton(Frame1, QStringLiteral("Sök"));
     cmdSearchPat->setToolTip(QStringLiteral("Sök efter patient med angivet personnummer"));
-    cmdSearchPat->setGeometry(288, 48, 88, 26);
+    place(cmdSearchPat, 4320, 720, 1320, 390);
 
     Label5 = new QLabel(QStringLiteral("Följande patienter hittades:"), Frame1);
-    Label5->setGeometry(16, 86, 260, 20);
+    place(Label5, 240, 1290, 3900, 300);
     List1 = new QListWidget(Frame1);
     List1->setFont(msSansSerif(8.25));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
-    List1->setGeometry(16, 108, 360, 140);
+    place(List1, 240, 1620, 5400, 2100);
     cmdSelPat = plainButton(Frame1, QStringLiteral("Välj patient"));
     cmdSelPat->setToolTip(QStringLiteral("Välj den markerade patienten"));
-    cmdSelPat->setGeometry(256, 258, 120, 26);
+    place(cmdSelPat, 3840, 3870, 1800, 390);
 
     Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
     txtLoggedIn = transparentLabel(this, QString());
@@ -83,11 +83,11 @@ void frmMain::Form_Load() {
     // The logged-in line stands at the bottom right, sized to its text.
     Label18->adjustSize();
     txtLoggedIn->adjustSize();
-    const int bottom = height() - 30;
-    txtLoggedIn->move(width() - 16 - txtLoggedIn->width(), bottom);
-    Label18->move(txtLoggedIn->x() - Label18->width(), bottom);
+    const int bottom = twips(height()) - 450;
+    place(txtLoggedIn, twips(width()) - 240 - twips(txtLoggedIn->width()), bottom);
+    place(Label18, twips(txtLoggedIn->x()) - twips(Label18->width()), bottom);
     if (hub_.density().twipsPerPixelX() != kTwipsPerPixel)
-        Image1->move(0, height() - Image1->height());
+        place(Image1, 0, twips(height()) - twips(Image1->height()));
     txtSearch->setFocus();
 }
 
@@ -116,17 +116,14 @@ void frmMain::cmdSearchPat_Click() {
         hub_.ctx().message("Ange personnummer vid sökning", Icon::None);
         return;
     }
-    bool directFailed = false;
+    bool opened = true;
     try {
-        records::SearchPatient(
-            hub_.ctx().login.gDataPath, text,
-            [this](const std::string& entry) { List1->addItem(qs(entry)); },
-            [&](const std::string& pnr) { directFailed = !openDirectly(pnr); });
+        opened = SearchPatient(text);
     } catch (const std::exception& e) {
         report(hub_.ctx(), ReportForm::BracketedNumber, asAppError(e));
         return;
     }
-    if (directFailed)
+    if (!opened)
         return;
     if (List1->count() > 0) {
         List1->setCurrentRow(0);
@@ -147,11 +144,13 @@ bool frmMain::openDirectly(const std::string& pnr) {
     });
 }
 
-void frmMain::SearchPatient(const std::string& sSearchText) {
+bool frmMain::SearchPatient(const std::string& sSearchText) {
+    bool opened = true;
     records::SearchPatient(
         hub_.ctx().login.gDataPath, sSearchText,
         [this](const std::string& entry) { List1->addItem(qs(entry)); },
-        [this](const std::string& pnr) { openDirectly(pnr); });
+        [&](const std::string& pnr) { opened = openDirectly(pnr); });
+    return opened;
 }
 
 void frmMain::cmdSelPat_Click() {
@@ -163,31 +162,21 @@ void frmMain::cmdSelPat_Click() {
     }
     const QListWidgetItem* selected = List1->currentItem();
     const std::string pnr = records::PnrOfEntry(selected ? ss(selected->text()) : std::string());
-    try {
-        frmShowPatient& patient = hub_.showPatient();
-        patient.ReadPatientFolder(pnr);
-        Hide();
-        try {
-            patient.setTopLeft(0, 0);
-            patient.FlexGrid.setRow(1);
-            patient.FlexGrid_SelChange();
-            patient.Show();
-        } catch (...) {
-            // Never leave the user without a window.
-            Show();
-            throw;
-        }
-    } catch (const std::exception& ex) {
-        const AppError e = asAppError(ex);
-        if (e.number() == errPatientFile) {
-            report(ctx, ReportForm::Description, e);
-        } else if (e.number() == errPatientFileMissing) {
-            report(ctx, ReportForm::Description, e);
-            cmdSearchPat_Click();
-        } else {
-            report(ctx, ReportForm::NumberDescription, e);
-        }
-    }
+    // A file gone since the list was made: the search runs again.
+    patientWindowHandled(
+        ctx,
+        [&] {
+            frmShowPatient& patient = hub_.showPatient();
+            patient.ReadPatientFolder(pnr);
+            Hide();
+            hub_.keepAWindow(*this, nullptr, [&] {
+                patient.setTopLeft(0, 0);
+                patient.FlexGrid.setRow(1);
+                patient.FlexGrid_SelChange();
+                patient.Show();
+            });
+        },
+        {FileFault::Missing, [this] { cmdSearchPat_Click(); }});
 }
 
 void frmMain::OpenNewPrescription(const std::string& pnr) {

@@ -23,9 +23,13 @@ public:
     void Form_Load();
     void cmdSearchPat_Click();
     void cmdSelPat_Click();
-    void SearchPatient(const std::string& sSearchText);
+    // Lists the patients matching the text, or opens the one patient a full
+    // number names; false when that opening failed (already reported).
+    // Other errors go to the caller.
+    bool SearchPatient(const std::string& sSearchText);
     // The web prescribing page for a person without a patient file.
     void OpenNewPrescription(const std::string& pnr);
+    // Never called by the program: no menu or button opens the page's own login.
     void OpenWebLogin(const std::string& pnr);
 
     QLabel* Image1;

@@ -8,7 +8,6 @@
 
 #include "core/reports.h"
 #include "gui/frm_allergic_extended_info.h"
-#include "gui/frm_show_patient.h"
 #include "gui/look.h"
 #include "gui/text_box.h"
 #include "gui/twips.h"
@@ -30,28 +29,28 @@ frmMedicalNote::frmMedicalNote(WindowHub& hub)
 
     Frame1 = new QGroupBox(this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(8, 4, width() - 16, 112);
+    place(Frame1, 120, 60, twips(width()) - 240, 1680);
     txtExtendedMedicalInfo = new TextBox(Frame1);
-    txtExtendedMedicalInfo->setGeometry(10, 20, Frame1->width() - 20, Frame1->height() - 28);
+    place(txtExtendedMedicalInfo, 150, 300, twips(Frame1->width()) - 300, twips(Frame1->height()) - 420);
 
     chkAllergic = new QCheckBox(QStringLiteral("Check1"), this);
-    chkAllergic->setGeometry(14, 128, 16, 18);  // only the box shows
+    place(chkAllergic, 210, 1920, 240, 270);  // only the box shows
     Label1 = new QLabel(QStringLiteral("Överkänslighet"), this);
     Label1->adjustSize();
-    Label1->move(32, 128 + (18 - Label1->height()) / 2);
+    place(Label1, 480, 1920 + (270 - twips(Label1->height())) / 2);
 
     cmdSave = new QPushButton(QStringLiteral("OK"), this);
-    cmdSave->setGeometry(width() - 8 - 90, 123, 90, 28);
+    place(cmdSave, twips(width()) - 120 - 1350, 1845, 1350, 420);
     cmdDelete = new QPushButton(QStringLiteral("Ta bort notering"), this);
-    cmdDelete->setGeometry(cmdSave->x() - 8 - 120, 123, 120, 28);
+    place(cmdDelete, twips(cmdSave->x()) - 120 - 1800, 1845, 1800, 420);
     for (QPushButton* b : {cmdSave, cmdDelete}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
 
     lblEscape = new QLabel(QStringLiteral("Esc stänger utan att spara."), this);
-    lblEscape->setGeometry(Label1->x() + Label1->width() + 16, 128, cmdDelete->x() - Label1->x() - Label1->width() - 24,
-                           18);
+    const int labelEnd = twips(Label1->x() + Label1->width());
+    place(lblEscape, labelEnd + 240, 1920, twips(cmdDelete->x()) - labelEnd - 360, 270);
     lblEscape->hide();
 
     setTabOrder(txtExtendedMedicalInfo, cmdSave);
@@ -104,28 +103,55 @@ void frmMedicalNote::cmdSave_Click() {
     reported([this] {
         records::SaveMedicalNote(hub_.ctx(), patientPath(), ID, chkAllergic->isChecked(),
                                  txtExtendedMedicalInfo->text());
-        hub_.showPatient().ReadPatientFolder(NotePnr);
+        hub_.ReadPatientFolder(NotePnr);
         hub_.unloadMedicalNote();
     });
 }
 
+bool frmMedicalNote::askReason(bool deleting, const std::function<void(const std::string&)>& record) {
+    return hub_
+        .askReason({deleting, "ShowPat"},
+                   [&](const std::string& reason) {
+                       try {
+                           record(reason);
+                       } catch (...) {
+                           offerEscape();
+                           throw;
+                       }
+                   })
+        .has_value();
+}
+
 void frmMedicalNote::cmdDelete_Click() {
-    reported([this] { AskAndDeleteNote(hub_, *chkAllergic, "ShowPat", [this] { deleteNote(); }); });
+    reported([this] {
+        if (!AskToDeleteNote(hub_.ctx(), chkAllergic->isChecked(), [this] { deleteNote(); }))
+            return;
+        const bool recorded = askReason(true, [this](const std::string& reason) {
+            chkAllergic->setChecked(false);
+            txtExtendedMedicalInfo->setTextByProgram("");
+            SaveAllergicHistory(reason);
+        });
+        // The dialog has closed; a failure is reported as the dialog's own.
+        if (recorded && !handled(hub_.ctx(), ReportForm::FelUppstod, [this] { deleteNote(); }))
+            offerEscape();
+    });
 }
 
 void frmMedicalNote::chkAllergic_Click() {
-    reported([this] { AskReasonForStatusChange(hub_, "ShowPat"); });
+    reported([this] {
+        if (!askReason(false, [this](const std::string& reason) { SaveAllergicHistory(reason); }))
+            chkAllergic->setChecked(!chkAllergic->isChecked());  // the click is undone
+    });
 }
 
-void frmMedicalNote::SaveAllergicHistory() {
-    records::SaveAllergicHistory(hub_.ctx(), patientPath(), ID,
-                                 {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
+void frmMedicalNote::SaveAllergicHistory(const std::string& reason) {
+    records::SaveAllergicHistory(hub_.ctx(), patientPath(), ID, {chkAllergic->isChecked(), reason},
                                  records::StatusWindow::MedicineNote);
 }
 
 void frmMedicalNote::deleteNote() {
     records::DeleteNote(hub_.ctx(), patientPath(), ID);
-    hub_.showPatient().ReadPatientFolder(NotePnr);
+    hub_.ReadPatientFolder(NotePnr);
     hub_.unloadMedicalNote();
 }
 

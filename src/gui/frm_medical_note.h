@@ -32,9 +32,8 @@ public:
     void cmdSave_Click();
     void cmdDelete_Click();
     void chkAllergic_Click();
-    // Record the warning box's status with the reason dialog's reason.
-    // Errors go to the caller.
-    void SaveAllergicHistory();
+    // Record the warning box's status with the reason. Errors go to the caller.
+    void SaveAllergicHistory(const std::string& reason);
     // Clears note and warning, reloads the patient window, closes. Errors
     // go to the caller.
     void deleteNote();
@@ -62,6 +61,9 @@ private:
     std::string patientPath() const;
     // A handler's body; an error is reported and opens the way out.
     void reported(const std::function<void()>& body);
+    // The reason dialog for a click on the box or a deletion; "OK" runs
+    // `record`, whose error opens the way out. True when recorded.
+    bool askReason(bool deleting, const std::function<void(const std::string&)>& record);
 
     WindowHub& hub_;
     std::string NotePnr;

@@ -24,24 +24,24 @@ frmPatInfo::frmPatInfo(WindowHub& hub)
 
     Frame1 = new QGroupBox(QStringLiteral("Patientuppgifter"), this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(8, 6, width() - 16, 124);
+    place(Frame1, 120, 90, twips(width()) - 240, 1860);
     auto row = [this](const char* caption, int y, QLabel*& captionLabel, QLabel*& value,
                       const char* placeholder) {
         captionLabel = new QLabel(QString::fromUtf8(caption), Frame1);
         captionLabel->adjustSize();
-        captionLabel->move(10, y);
+        place(captionLabel, 150, y);
         value = plainLabel(Frame1, QString::fromUtf8(placeholder));
-        value->setGeometry(96, y, Frame1->width() - 106, captionLabel->height());
+        place(value, 1440, y, twips(Frame1->width()) - 1590, twips(captionLabel->height()));
     };
-    row("Personnr:", 24, Label1, txtPnr, "txtPnr");
-    row("Namn:", 48, Label2, txtName, "txtName");
-    row("Adress:", 72, Label4, txtAddress, "txtAddress");
-    row("Postnr, ort:", 96, Label5, txtZipCity, "txtZipCity");
+    row("Personnr:", 360, Label1, txtPnr, "txtPnr");
+    row("Namn:", 720, Label2, txtName, "txtName");
+    row("Adress:", 1080, Label4, txtAddress, "txtAddress");
+    row("Postnr, ort:", 1440, Label5, txtZipCity, "txtZipCity");
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setAutoDefault(false);
     cmdOK->setDefault(false);
-    cmdOK->setGeometry((width() - 90) / 2, height() - 38, 90, 28);
+    place(cmdOK, (twips(width()) - 1350) / 2, twips(height()) - 570, 1350, 420);
     cmdOK->setFocus();
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 }

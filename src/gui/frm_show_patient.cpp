@@ -15,7 +15,6 @@
 #include "gui/flex_grid_view.h"
 #include "gui/frm_allergic_history.h"
 #include "gui/frm_extended_info.h"
-#include "gui/frm_main.h"
 #include "gui/frm_medical_note.h"
 #include "gui/frm_pat_info.h"
 #include "gui/look.h"
@@ -67,16 +66,16 @@ frmShowPatient::frmShowPatient(WindowHub& hub)
 
     Image2 = new QLabel(this);
     Image2->setPixmap(QPixmap(QStringLiteral(":/patient_bg_small.png")));
-    Image2->setGeometry(0, 0, 794, 548);
+    place(Image2, 0, 0, 11910, 8220);
     Image3 = new QLabel(this);
     Image3->setPixmap(QPixmap(QStringLiteral(":/patient_bg_large.png")));
-    Image3->setGeometry(0, 0, 990, 690);
+    place(Image3, 0, 0, 14850, 10350);
     Image3->hide();
 
     Label1 = transparentLabel(this, QStringLiteral("Patient:"));
-    Label1->setGeometry(22, 26, 60, 18);
+    place(Label1, 330, 390, 900, 270);
     txtPnr = transparentLabel(this, QStringLiteral("txtPnr"));
-    txtPnr->move(84, 26);
+    place(txtPnr, 1260, 390);
     txtFName = transparentLabel(this, QStringLiteral("txtFName"));
     for (QLabel* l : {txtPnr, txtFName}) {
         QFont f = l->font();
@@ -84,74 +83,74 @@ frmShowPatient::frmShowPatient(WindowHub& hub)
         l->setFont(f);
     }
     cmdPatInfo = plainButton(this, QStringLiteral("Mer info"));
-    cmdPatInfo->setGeometry(664, 22, 108, 26);
+    place(cmdPatInfo, 9960, 330, 1620, 390);
 
     Frame1 = new QGroupBox(this);
     paintBackground(Frame1, Qt::white);
-    Frame1->setGeometry(20, 54, 630, 98);
+    place(Frame1, 300, 810, 9450, 1470);
     Label9 = boldLabel(Frame1, QStringLiteral("Insatt av:"));
-    Label9->setGeometry(10, 20, 80, 18);
+    place(Label9, 150, 300, 1200, 270);
     Label12 = plainLabel(Frame1);
-    Label12->setGeometry(92, 20, 230, 18);
+    place(Label12, 1380, 300, 3450, 270);
     Label15 = boldLabel(Frame1, QStringLiteral("Tidpunkt:"));
-    Label15->setGeometry(330, 20, 76, 18);
+    place(Label15, 4950, 300, 1140, 270);
     Label16 = plainLabel(Frame1);
-    Label16->setGeometry(408, 20, 210, 18);
+    place(Label16, 6120, 300, 3150, 270);
     Label10 = boldLabel(Frame1, QStringLiteral("Utsatt av:"));
-    Label10->setGeometry(10, 42, 80, 18);
+    place(Label10, 150, 630, 1200, 270);
     Label13 = plainLabel(Frame1);
-    Label13->setGeometry(92, 42, 230, 18);
+    place(Label13, 1380, 630, 3450, 270);
     Label14 = boldLabel(Frame1, QStringLiteral("Tidpunkt:"));
-    Label14->setGeometry(330, 42, 76, 18);
+    place(Label14, 4950, 630, 1140, 270);
     Label17 = plainLabel(Frame1);
-    Label17->setGeometry(408, 42, 210, 18);
+    place(Label17, 6120, 630, 3150, 270);
     Image1 = new QLabel(Frame1);
     Image1->setPixmap(QPixmap(QStringLiteral(":/warning_small.png")));
-    Image1->setGeometry(10, 70, 16, 14);
+    place(Image1, 150, 1050, 240, 210);
     Label11 = new QLabel(QStringLiteral("Läkemedlet har notering om läkemedelsöverkänslighet"), Frame1);
-    Label11->setGeometry(32, 68, 420, 18);
+    place(Label11, 480, 1020, 6300, 270);
     QPalette red = Label11->palette();
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     Label11->setPalette(red);
     Image1->hide();
     Label11->hide();
     cmdAllergicHistory = plainButton(Frame1, QStringLiteral("Historik"));
-    cmdAllergicHistory->setGeometry(530, 64, 88, 26);
+    place(cmdAllergicHistory, 7950, 960, 1320, 390);
     cmdAllergicHistory->hide();
 
     cmdNote = plainButton(this, QStringLiteral("Notering om patient"));
-    cmdNote->setGeometry(660, 84, 116, 40);
+    place(cmdNote, 9900, 1260, 1740, 600);
     cmdExtInfo = plainButton(this, QString());
     cmdExtInfo->setIcon(QIcon(QStringLiteral(":/warning_sign.png")));
     cmdExtInfo->setIconSize(QSize(64, 56));
     cmdExtInfo->setToolTip(QStringLiteral("Klicka för att se läkemedelsöverkänslighet"));
-    cmdExtInfo->setGeometry(660, 58, 116, 94);
+    place(cmdExtInfo, 9900, 870, 1740, 1410);
 
     Label6 = transparentLabel(this, QStringLiteral("Läkemedelslista (Aktuella läkemedel är markerade):"));
-    Label6->setGeometry(22, 162, 400, 18);
+    place(Label6, 330, 2430, 6000, 270);
     chkMode = new QCheckBox(this);
     chkMode->setToolTip(QStringLiteral("Visa alla läkemedel"));
     chkMode->setChecked(true);
-    chkMode->setGeometry(540, 161, 18, 18);
+    place(chkMode, 8100, 2415, 270, 270);
     Label8 = transparentLabel(this, QStringLiteral("Inkludera läkemedelshistorik"));
-    Label8->setGeometry(560, 162, 220, 18);
+    place(Label8, 8400, 2430, 3300, 270);
 
     FlexGridCtl = new FlexGridView(FlexGrid, this);
-    FlexGridCtl->setGeometry(20, 184, 756, 246);
+    place(FlexGridCtl, 300, 2760, 11340, 3690);
 
     Label2 = transparentLabel(this, QStringLiteral("= Notering om preparat"));
-    Label2->setGeometry(32, 450, 300, 17);
+    place(Label2, 480, 6750, 4500, 255);
     Label3 = transparentLabel(this, QStringLiteral("= Historik angående läkemedelsöverkänslighet"));
-    Label3->setGeometry(32, 470, 300, 17);
+    place(Label3, 480, 7050, 4500, 255);
     Label4 = transparentLabel(this, QStringLiteral("= Varning om läkemedelsöverkänslighet"));
-    Label4->setGeometry(32, 490, 300, 17);
+    place(Label4, 480, 7350, 4500, 255);
     Label7 = transparentLabel(this, QStringLiteral("Klicka på \"Ordinera\" för att arbeta med denna patient."));
-    Label7->setGeometry(330, 450, 440, 18);
+    place(Label7, 4950, 6750, 6600, 270);
     Label7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cmdNyPatient = plainButton(this, QStringLiteral("Välj ny patient"));
-    cmdNyPatient->setGeometry(530, 474, 120, 28);
+    place(cmdNyPatient, 7950, 7110, 1800, 420);
     cmdSend = plainButton(this, QStringLiteral("Ordinera"));
-    cmdSend->setGeometry(660, 474, 116, 28);
+    place(cmdSend, 9900, 7110, 1740, 420);
     setDefaultButton(cmdSend);
     setCancelButton(cmdNyPatient);
 
@@ -198,9 +197,9 @@ void frmShowPatient::Form_Load() {
 void frmShowPatient::placeLoggedInLine() {
     Label18->adjustSize();
     txtLoggedIn->adjustSize();
-    const int y = 524;
-    txtLoggedIn->move(width() - 20 - txtLoggedIn->width(), y);
-    Label18->move(txtLoggedIn->x() - Label18->width(), y);
+    const int y = 7860;
+    place(txtLoggedIn, twips(width()) - 300 - twips(txtLoggedIn->width()), y);
+    place(Label18, twips(txtLoggedIn->x()) - twips(Label18->width()), y);
 }
 
 std::string frmShowPatient::shownPnr() const {
@@ -234,7 +233,7 @@ void frmShowPatient::ShowPatientFile(const std::string& sPath) {
     txtFName->setText(qs(patient::PatientField(doc, "FirstGivenName").text() + " " +
                          patient::PatientField(doc, "FamilyName").text()));
     txtFName->adjustSize();
-    txtFName->move(txtPnr->x() + txtPnr->width() + 12, txtPnr->y());
+    place(txtFName, twips(txtPnr->x()) + twips(txtPnr->width()) + 180, twips(txtPnr->y()));
     grid::FillMedicationRows(FlexGrid, doc, ImageList1, chkMode->isChecked());
     const bool warning = grid::AnyProductAllergic(doc);
     cmdNote->setVisible(!warning);
@@ -383,20 +382,14 @@ void frmShowPatient::FlexGrid_MouseDown(int Button, int, int, int) {
 // ---- Commands ----
 
 void frmShowPatient::chkMode_Click() {
-    AppContext& ctx = hub_.ctx();
-    try {
-        ReadPatientFolder(shownPnr());
-        FlexGrid.setRow(1);
-        FlexGrid_SelChange();
-    } catch (const std::exception& ex) {
-        const AppError e = asAppError(ex);
-        if (e.number() == errPatientFile || e.number() == errPatientFileMissing) {
-            report(ctx, ReportForm::Description, e);
-            cmdNyPatient_Click();
-        } else {
-            report(ctx, ReportForm::NumberDescription, e);
-        }
-    }
+    patientWindowHandled(
+        hub_.ctx(),
+        [this] {
+            ReadPatientFolder(shownPnr());
+            FlexGrid.setRow(1);
+            FlexGrid_SelChange();
+        },
+        {FileFault::MissingOrDamaged, [this] { cmdNyPatient_Click(); }});
 }
 
 void frmShowPatient::openHistoryOfCurrentRow() {
@@ -420,17 +413,12 @@ void frmShowPatient::openNotesWindow() {
         notes.ReadPatientFolder(shownPnr());
         Hide();
         setTopLeft(0, 0);
-        try {
+        hub_.keepAWindow(*this, &notes, [&] {
             notes.FlexGrid.setRow(1);
             notes.FlexGrid_SelChange();
             notes.txtNoteSaved->clear();
             notes.Show();
-        } catch (...) {
-            // Never leave the user without a window.
-            notes.Hide();
-            Show();
-            throw;
-        }
+        });
     });
 }
 
@@ -457,9 +445,7 @@ void frmShowPatient::cmdPatInfo_Click() {
 }
 
 void frmShowPatient::cmdNyPatient_Click() {
-    frmMain& search = hub_.search();
-    search.Show();
-    search.txtSearch->setFocus();
+    hub_.showSearchWindow();
     hub_.unloadShowPatient();
 }
 

@@ -54,7 +54,7 @@ frmSplash::frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWid
     Image1 = new QLabel(this);
     Image1->setPixmap(QPixmap(QStringLiteral(":/login_background.png")));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setGeometry(0, 0, 435, 326);
+    place(Image1, 0, 0, 6525, 4890);
 
     // Created in the design's tab order.
     Label1 = smallLabel(this, QStringLiteral("Användarnamn:"));

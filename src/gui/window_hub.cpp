@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
+#include <stdexcept>
+
 #include "gui/frm_allergic_extended_info.h"
 #include "gui/frm_allergic_history.h"
 #include "gui/frm_extended_info.h"
@@ -13,12 +15,6 @@
 #include "gui/frm_show_patient.h"
 #include "gui/frm_splash.h"
 #include "gui/main_app.h"
-#include "gui/path_system_info_tool.h"
-#include "gui/qt_folder_picker.h"
-#include "gui/screen_density.h"
-#include "gui/qt_pause.h"
-#include "import/read_folder.h"
-#include "platform/browser_process.h"
 #include "records/prescribing.h"
 
 namespace vistrel {
@@ -47,21 +43,9 @@ void unloadSlot(QPointer<W>& slot) {
 
 WindowHub::WindowHub(AppContext& ctx, GuiServices services)
     : ctx_(ctx), services_(std::move(services)) {
-    if (!services_.readFolder)
-        services_.readFolder = [this] { return import::ReadFolder(ctx_); };
-    if (!services_.folderPicker)
-        services_.folderPicker = std::make_shared<QtFolderPicker>();
-    if (!services_.systemInfo)
-        services_.systemInfo = std::make_shared<PathSystemInfoTool>();
-    if (!services_.density)
-        services_.density = std::make_shared<QtScreenDensity>();
-    if (!services_.browser) {
-        BrowserProgram program;
-        program.path = ProcessBrowser::pathIn(ctx_.programFolder);
-        services_.browser = std::make_shared<ProcessBrowser>(program);
-    }
-    if (!services_.pause)
-        services_.pause = std::make_shared<QtPause>();
+    if (!services_.readFolder || !services_.folderPicker || !services_.systemInfo || !services_.density ||
+        !services_.browser || !services_.pause)
+        throw std::invalid_argument("WindowHub: every service must be given");
 }
 
 WindowHub::~WindowHub() {
@@ -150,10 +134,36 @@ void WindowHub::saveTypedNotes() {
         extendedInfo_->leaveEditBoxes();
 }
 
+std::optional<std::string> WindowHub::askReason(const AllergicDialogState& road,
+                                                const std::function<void(const std::string&)>& record) {
+    allergicDialogState_ = road;
+    return allergicExtendedInfo().ShowModal(record);
+}
+
 void WindowHub::showSearchWindow() {
     frmMain& window = search();
     window.Show();
     window.txtSearch->setFocus();
+}
+
+void WindowHub::keepAWindow(MdiChild& from, MdiChild* to, const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (...) {
+        if (to)
+            to->Hide();
+        from.Show();
+        throw;
+    }
+}
+
+void WindowHub::closeNotesWindow(const std::string& pnr) {
+    frmShowPatient& patient = showPatient();
+    patient.ReadPatientFolder(pnr);
+    unloadExtendedInfo();
+    patient.Show();
+    patient.SelectFlexGridRow(patient.FlexGrid, 1);
+    patient.FlexGrid_SelChange();
 }
 
 template <class F>

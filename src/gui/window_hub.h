@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -18,6 +19,7 @@ class QWidget;
 
 namespace vistrel {
 
+class MdiChild;
 class ScreenDensity;
 class frmAllergicExtendedInfo;
 class frmAllergicHistory;
@@ -29,9 +31,10 @@ class frmShowPatient;
 class frmSplash;
 class mainApp;
 
-// What the windows need from outside themselves. Empty members get the
-// program's own: the import of the incoming folder, Qt's folder picker,
-// the system-information tools on the search path, the screen's density.
+// What the windows need from outside themselves, every one given by whoever
+// runs them (the program's own are built in its main): the import of the
+// incoming folder, the folder picker, the system-information tool, the
+// screen's density.
 struct GuiServices {
     std::function<bool()> readFolder;
     std::shared_ptr<FolderPicker> folderPicker;
@@ -51,7 +54,7 @@ struct ExtendedInfoState {
     bool NoteChanged = false;
 };
 
-// The reason dialog's own variables, set by whoever opens it.
+// The road of the reason dialog's last opening, as its caller chose it.
 struct AllergicDialogState {
     bool Delete = false;  // opened to delete a note that carries a warning
     std::string From;     // "ShowPat" the medicine note window, "ExtInfo" the notes window
@@ -64,6 +67,7 @@ struct AllergicDialogState {
 // outside its widgets.
 class WindowHub final : public PatientWindowSeam {
 public:
+    // Raises std::invalid_argument when a service is missing.
     WindowHub(AppContext& ctx, GuiServices services);
     ~WindowHub() override;
     WindowHub(const WindowHub&) = delete;
@@ -103,6 +107,10 @@ public:
     // What the notes window and the reason dialog keep between loads.
     ExtendedInfoState& extendedInfoState() { return extendedInfoState_; }
     AllergicDialogState& allergicDialogState() { return allergicDialogState_; }
+    // Notes the road, then asks for the reason; `record` runs at "OK" while
+    // the dialog is open. The reason, or nothing when cancelled.
+    std::optional<std::string> askReason(const AllergicDialogState& road,
+                                         const std::function<void(const std::string& reason)>& record);
 
     // Unloading: the widgets go, the next use makes them anew.
     void unloadShowPatient();
@@ -118,13 +126,21 @@ public:
 
     // The search window inside the main window, with the keyboard.
     void showSearchWindow();
+    // Runs the steps of a move from window `from` to window `to` (none when
+    // `to` was not shown yet); should a step fail, `to` is hidden and `from`
+    // shown again before the error goes on: never leave the user without a
+    // window.
+    void keepAWindow(MdiChild& from, MdiChild* to, const std::function<void()>& steps);
+    // The notes window hands patient pnr back: the patient window reloaded
+    // and shown on its first row, the notes window gone.
+    void closeNotesWindow(const std::string& pnr);
 
     // The web prescribing page for a patient with a file, for a person
     // without one, and the page's own login. While a hand-off waits for the
     // page the heartbeat does not import.
     void prescribeForPatient(const std::string& pnr);
     void openNewPrescription(const std::string& pnr);
-    void openWebLogin(const std::string& pnr);
+    void openWebLogin(const std::string& pnr);  // never called by the program
 
     // The heartbeat's view of the patient window.
     bool isVisible() override;

@@ -15,15 +15,6 @@ namespace vistrel::import {
 
 namespace {
 
-// A child element by name, without compiling a query: the merge reads a
-// few children of every entry in the file.
-xml::Node childOf(xml::Node parent, const char* name) {
-    for (pugi::xml_node c = parent.raw().first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && std::strcmp(c.name(), name) == 0)
-            return xml::Node(c);
-    return {};
-}
-
 // An element of the message found by a path, with whether the default
 // namespace in scope there is empty, so a path can go on from it.
 struct Found {
@@ -244,34 +235,8 @@ struct ListEntry {
 
 ListEntry listEntry(pugi::xml_node n) {
     xml::Node node(n);
-    xml::Node regNr = childOf(node, "RegNr");
+    xml::Node regNr = node.child("RegNr");
     return {node, !regNr.isNull(), regNr ? regNr.text() : std::string()};
-}
-
-// One older entry met by the merge of `product`: of the same medicine, it
-// stops being current and hands its note and flags on.
-void mergeOlder(xml::Node older, const std::string& olderRegNr, xml::Node product,
-                std::optional<std::string>& newRegNr) {
-    if (olderRegNr.empty())
-        return;
-    if (!newRegNr)
-        newRegNr = childOf(product, "RegNr").text();
-    if (olderRegNr != *newRegNr)
-        return;
-    xml::Node checked = childOf(older, "Checked");
-    if (toNumber(checked.text()) == 1)
-        checked.setText("0");
-    if (toNumber(childOf(older, "AllergicHistory").text()) == 1)
-        childOf(product, "AllergicHistory").setText("1");
-    // Both are read and converted always; the last entry met with a note or
-    // a warning (the oldest) wins.
-    const std::string note = childOf(older, "ExtendedMedicalInfo").text();
-    const std::string allergic = childOf(older, "Allergic").text();
-    const bool warned = toNumber(allergic) != 0;
-    if (!note.empty() || warned) {
-        childOf(product, "ExtendedMedicalInfo").setText(note);
-        childOf(product, "Allergic").setText(allergic);
-    }
 }
 
 // Merges the items of one message into the patient document with one pass
@@ -286,7 +251,7 @@ public:
     explicit ImportMerge(xml::Document& patDoc) : patDoc_(patDoc) {
         for (const xml::Node& n : patient::AllProducts(patDoc)) {
             entries_.push_back(listEntry(n.raw()));
-            xml::Node id = childOf(n, "ID"), vnr = childOf(n, "Vnr"), issued = childOf(n, "PrescribedTimestamp");
+            xml::Node id = n.child("ID"), vnr = n.child("Vnr"), issued = n.child("PrescribedTimestamp");
             if (id && vnr && issued)
                 known_.emplace(id.text(), Prescription{vnr.text(), issued.text(), entries_.back().regNr});
         }
@@ -301,12 +266,12 @@ public:
     // as a save and a load leave them, so the product's are compared in
     // that form.
     bool known(xml::Node product, bool regNrGiven) const {
-        auto [from, to] = known_.equal_range(patient::StoredText(childOf(product, "ID").text()));
+        auto [from, to] = known_.equal_range(patient::StoredText(product.child("ID").text()));
         if (from == to)
             return false;
-        const std::string vnr = patient::StoredText(childOf(product, "Vnr").text());
-        const std::string issued = patient::StoredText(childOf(product, "PrescribedTimestamp").text());
-        const std::string regNr = regNrGiven ? patient::StoredText(childOf(product, "RegNr").text()) : std::string();
+        const std::string vnr = patient::StoredText(product.child("Vnr").text());
+        const std::string issued = patient::StoredText(product.child("PrescribedTimestamp").text());
+        const std::string regNr = regNrGiven ? patient::StoredText(product.child("RegNr").text()) : std::string();
         for (auto it = from; it != to; ++it) {
             const Prescription& p = it->second;
             if (p.vnr == vnr && p.issued == issued && (!regNrGiven || p.regNr == regNr))
@@ -320,7 +285,7 @@ public:
         auto meet = [&](const ListEntry& e) {
             if (!e.hasRegNr)
                 raisePlatform(err::kObjectNotSet);
-            mergeOlder(e.node, e.regNr, product, newRegNr);
+            MergeOlderEntry(e.node, e.regNr, product, newRegNr);
         };
         for (auto it = added_.rbegin(); it != added_.rend(); ++it)
             meet(*it);
@@ -426,20 +391,28 @@ xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
     return buildProducts(xmlDoc, clock, nullptr);
 }
 
-xml::Document& InsertProductNode(xml::Document& patDoc, xml::Node product) {
-    std::vector<xml::Node> lists = patient::MedicalLists(patDoc);
-    xml::Node list = lists.empty() ? xml::Node() : lists.front();
-
-    std::optional<std::string> newRegNr;
-    for (const xml::Node& older : patient::AllProducts(patDoc))
-        mergeOlder(older, childOf(older, "RegNr").text(), product, newRegNr);
-
-    // A new list goes last under the root; placing it before the entry is
-    // put into it gives the same document.
-    if (list.isNull())
-        list = patDoc.root().appendElement("MedicalList");
-    list.insertBefore(product, list.firstChild());
-    return patDoc;
+void MergeOlderEntry(xml::Node older, const std::string& olderRegNr, xml::Node product,
+                     std::optional<std::string>& newRegNr) {
+    if (olderRegNr.empty())
+        return;
+    if (!newRegNr)
+        newRegNr = product.child("RegNr").text();
+    if (olderRegNr != *newRegNr)
+        return;
+    xml::Node checked = older.child("Checked");
+    if (toNumber(checked.text()) == 1)
+        checked.setText("0");
+    if (toNumber(older.child("AllergicHistory").text()) == 1)
+        product.child("AllergicHistory").setText("1");
+    // Both are read and converted always; the last entry met with a note or
+    // a warning (the oldest) wins.
+    const std::string note = older.child("ExtendedMedicalInfo").text();
+    const std::string allergic = older.child("Allergic").text();
+    const bool warned = toNumber(allergic) != 0;
+    if (!note.empty() || warned) {
+        product.child("ExtendedMedicalInfo").setText(note);
+        product.child("Allergic").setText(allergic);
+    }
 }
 
 std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,18 +31,18 @@ std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath);
 // raises 91, a number of dispensings that is not a number raises 13.
 xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock);
 
-// Puts `product` first in the medication list of `patDoc` (creating the
-// list, as the root's last child, when there is none), marks older entries
-// of the same RegNr as not current and hands their note and flags on to
-// the new entry. The product is moved out of its own document. Returns
-// `patDoc`.
-xml::Document& InsertProductNode(xml::Document& patDoc, xml::Node product);
+// One older entry met by the merge of `product`: of the same medicine (the
+// same RegNr, read once into `newRegNr`), it stops being current and hands
+// its note and flags on. Raises 13 for a flag that is no number.
+void MergeOlderEntry(xml::Node older, const std::string& olderRegNr, xml::Node product,
+                     std::optional<std::string>& newRegNr);
 
-// The request of the article-number check: a VnrCheck list carrying each
-// item's article number, the product data left empty.
+// Never called by the program: the article-number check is built and
+// tested, not used. The request: a VnrCheck list carrying each item's
+// article number, the product data left empty.
 xml::Document BuildVnrXML(const xml::Document& xmlDoc);
 
-// Posts BuildVnrXML's request to <server>/vistrel/vnr.asp and returns the
+// Never called by the program, as BuildVnrXML. Posts BuildVnrXML's request to <server>/vistrel/vnr.asp and returns the
 // answer as a document; an answer that does not parse raises errVnrCheck.
 xml::Document CheckVnr(AppContext& ctx, const xml::Document& xmlDoc);
 

@@ -1,7 +1,6 @@
 #include "import/read_folder.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/errors.h"
 #include "import/prescription.h"
@@ -9,15 +8,6 @@
 #include "platform/memory.h"
 
 namespace vistrel::import {
-
-bool IsMessageFileName(std::string_view name) {
-    if (name.size() < 3)
-        return false;
-    std::string_view tail = name.substr(name.size() - 3);
-    return std::toupper(static_cast<unsigned char>(tail[0])) == 'X' &&
-           std::toupper(static_cast<unsigned char>(tail[1])) == 'M' &&
-           std::toupper(static_cast<unsigned char>(tail[2])) == 'L';
-}
 
 std::string SetAsideName(const AppContext& ctx, const std::string& fileName) {
     const DateTime now = ctx.clock.now();
@@ -50,7 +40,7 @@ bool ReadFolder(AppContext& ctx) {
 
     ReleaseMemoryAtEnd memory;
     for (const files::FileEntry& file : files::listFiles(ctx.inFolder())) {
-        if (!IsMessageFileName(file.name))
+        if (!files::endsInXml(file.name))
             continue;
         memory.used = true;
         std::string pnr;

@@ -17,9 +17,6 @@ namespace vistrel::import {
 // handed back to the system at the end.
 bool ReadFolder(AppContext& ctx);
 
-// A message file's name ends in "xml", in any case, with or without a dot.
-bool IsMessageFileName(std::string_view name);
-
 // <Error folder><short date>_<long time>_<name>, every ':' removed from the
 // date and time.
 std::string SetAsideName(const AppContext& ctx, const std::string& fileName);

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +192,15 @@ void writeAllBytes(const std::string& target, const std::string& bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+bool endsInXml(std::string_view name) {
+    if (name.size() < 3)
+        return false;
+    const std::string_view tail = name.substr(name.size() - 3);
+    return std::toupper(static_cast<unsigned char>(tail[0])) == 'X' &&
+           std::toupper(static_cast<unsigned char>(tail[1])) == 'M' &&
+           std::toupper(static_cast<unsigned char>(tail[2])) == 'L';
 }
 
 bool fileExists(const std::string& path) {

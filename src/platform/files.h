@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrel::files {
@@ -39,6 +40,10 @@ void writeAllBytes(const std::string& path, const std::string& bytes);
 std::string temporaryName(const std::string& name);
 
 bool fileExists(const std::string& path);
+
+// A name ends in "xml", in any case, with or without a dot: the names the
+// program takes for documents (message files and patient files alike).
+bool endsInXml(std::string_view name);
 
 // What tells one version of a file from another: a whole-file write makes a
 // new file (the safe write renames one over the old), so its identity or

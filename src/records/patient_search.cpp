@@ -27,10 +27,6 @@ std::string foldCase(std::string s) {
     return s;
 }
 
-bool endsInXml(const std::string& name) {
-    return name.size() >= 3 && foldCase(name.substr(name.size() - 3)) == "XML";
-}
-
 void AddPatientToList(const std::string& path, const std::string& pnr,
                       const std::function<void(const std::string&)>& add) {
     const xml::Document doc = patient::LoadPatientFileKeepingTabs(path);
@@ -58,12 +54,12 @@ void SearchPatient(const std::string& dataPath, const std::string& text,
     const std::vector<files::FileEntry> listing = files::listFiles(dataPath);
     if (characterCount(text) > 11) {
         const std::string path = patient::PatientFilePath(dataPath, text);
-        if (files::fileExists(path) && endsInXml(files::getFile(path).name))
+        if (files::fileExists(path) && files::endsInXml(files::getFile(path).name))
             open(text);
         return;
     }
     for (const files::FileEntry& file : listing) {
-        if (BeginsWithIgnoringCase(file.name, text) && endsInXml(file.name))
+        if (BeginsWithIgnoringCase(file.name, text) && files::endsInXml(file.name))
             AddPatientToList(file.path, text, add);
     }
 }

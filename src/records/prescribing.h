@@ -65,8 +65,8 @@ void OpenPrescribingPage(Prescribing& p, const xml::Document* presc);
 // alone is ignored.
 void OpenNewPrescription(Prescribing& p, const std::string& pnr);
 
-// Logs in on the page through its form Login with the login state and
-// `pnr`. Nothing calls it.
+// Never called by the program. Logs in on the page through its form Login
+// with the login state and `pnr`.
 void OpenWebLogin(Prescribing& p, const std::string& pnr);
 
 }  // namespace vistrel::records

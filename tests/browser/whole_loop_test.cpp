@@ -17,13 +17,17 @@
 #include "fendra_standin.h"
 #include "gui/frm_show_patient.h"
 #include "gui/main_app.h"
+#include "gui/qt_pause.h"
+#include "gui/screen_density.h"
 #include "gui/window_hub.h"
+#include "import/read_folder.h"
 #include "patient_docs.h"
 #include "platform/browser_process.h"
 #include "platform/files.h"
 #include "qt_app.h"
 #include "records/medicine_grids.h"
 #include "test_app.h"
+#include "window_services.h"
 
 using namespace vistrel;
 
@@ -59,7 +63,12 @@ TEST(WholeLoop, OrderingPrescribingImportingAndTheWindowReloaded) {
     program.logPath = logDir.file("browser.log");
     auto browser = std::make_shared<ProcessBrowser>(program);
     GuiServices services;
+    services.readFolder = [&] { return import::ReadFolder(app.ctx); };
+    services.folderPicker = std::make_shared<test::CancellingPicker>();
+    services.systemInfo = std::make_shared<test::NoSystemInfoTool>();
+    services.density = std::make_shared<QtScreenDensity>();
     services.browser = browser;
+    services.pause = std::make_shared<QtPause>();
     WindowHub hub(app.ctx, services);
 
     frmShowPatient& window = hub.showPatient();

@@ -73,3 +73,33 @@ TEST(Reports, PatientWindowsShowFileFaultsByDescriptionAndTheRestByNumber) {
         EXPECT_EQ(app.boxes.shown[0].icon, c.icon);
     }
 }
+
+TEST(Reports, PatientWindowsFollowUpTheFileFaultsTheyAreToldOf) {
+    struct Case {
+        AppError error;
+        FileFault after;
+        bool followed;
+    };
+    const Case cases[] = {
+        {patientFileMissing(), FileFault::Missing, true},
+        {AppError(err::kFileNotFound, "Filen hittades inte"), FileFault::Missing, true},
+        {patientFileDamaged("slut"), FileFault::Missing, false},
+        {patientFileDamaged("slut"), FileFault::MissingOrDamaged, true},
+        {patientFileMissing(), FileFault::MissingOrDamaged, true},
+        {AppError(err::kObjectNotSet, "Objektvariabel saknas"), FileFault::MissingOrDamaged, false},
+    };
+    for (const Case& c : cases) {
+        test::TestApp app;
+        std::size_t shownBefore = 99;
+        EXPECT_FALSE(patientWindowHandled(app.ctx, [&] { throw c.error; },
+                                          {c.after, [&] { shownBefore = app.boxes.shown.size(); }}));
+        ASSERT_EQ(app.boxes.shown.size(), 1u);
+        // The follow-up comes after the report.
+        EXPECT_EQ(shownBefore, c.followed ? 1u : 99u) << c.error.description();
+    }
+    test::TestApp app;
+    bool followed = false;
+    EXPECT_TRUE(patientWindowHandled(app.ctx, [] {}, {FileFault::MissingOrDamaged, [&] { followed = true; }}));
+    EXPECT_FALSE(followed);
+    EXPECT_TRUE(app.boxes.shown.empty());
+}

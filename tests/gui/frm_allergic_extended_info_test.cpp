@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -149,9 +150,6 @@ struct ReasonDialogAlone : test::PatientWindows {};
 TEST_F(ReasonDialogAlone, OnlyItsButtonsCloseIt) {
     write(productXml({{"ID", "A1"}}));
     const std::string before = test::readFile(path());
-    AllergicDialogState& state = hub->allergicDialogState();
-    state.Delete = false;
-    state.From = "";  // no window to call back: "OK" only closes
     bool seen = false;
     test::whenModalOpens([&](QWidget* w) {
         auto* d = qobject_cast<frmAllergicExtendedInfo*>(w);
@@ -169,7 +167,8 @@ TEST_F(ReasonDialogAlone, OnlyItsButtonsCloseIt) {
         d->cmdSave->click();
         EXPECT_FALSE(d->isVisible());
     });
-    hub->allergicExtendedInfo().ShowModal();
+    // Nothing to record: "OK" only closes.
+    EXPECT_EQ(hub->allergicExtendedInfo().ShowModal({}), std::optional<std::string>(""));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(test::readFile(path()) == before);
     EXPECT_TRUE(app.boxes.shown.empty());

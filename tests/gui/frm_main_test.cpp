@@ -324,6 +324,6 @@ TEST_F(SearchWindow, LoadShowsWhoIsLoggedInAndPlacesThePictureByDensity) {
     hub.reset();
     flush();
     density->twips = 12;
-    hub = std::make_unique<WindowHub>(app.ctx, GuiServices{{}, {}, {}, density, browser, pause});
+    hub = std::make_unique<WindowHub>(app.ctx, services());
     EXPECT_EQ(search().Image1->y() + search().Image1->height(), search().height());
 }

@@ -171,6 +171,24 @@ TEST_F(MedicineNote, AFlaggedNoteIsDeletedThroughTheReasonDialog) {
     EXPECT_EQ(app.boxes.shown.size(), 2u);
 }
 
+TEST_F(MedicineNote, AFailedOkOfAFlaggedDeletionLeavesTheBoxUntickedAndTheFileAsItWas) {
+    frmMedicalNote& n = note("B1");
+    test::writePatient(path(), "<Patient>");
+    const std::string damaged = test::readFile(path());
+    answerReason("Fel patient");
+    n.cmdDelete->click();
+    EXPECT_TRUE(reasonDialogStayed);
+    ASSERT_EQ(app.boxes.shown.size(), 2u);
+    EXPECT_EQ(app.boxes.shown[1].text.rfind("Fel uppstod: Patientfil är skadad.", 0), 0u);
+    EXPECT_EQ(app.boxes.shown[1].icon, Icon::Critical);
+    // "Avbryt" after it leaves the box as "OK" left it: the delete button
+    // never changed it.
+    EXPECT_FALSE(n.chkAllergic->isChecked());
+    EXPECT_TRUE(n.txtExtendedMedicalInfo->toPlainText().isEmpty());
+    EXPECT_TRUE(n.escapeOffered());
+    EXPECT_TRUE(test::readFile(path()) == damaged);
+}
+
 TEST_F(MedicineNote, AWarningChangeIsStoredAtOnceAndTheWindowStaysOpen) {
     frmMedicalNote& n = note("A1");
     QPointer<frmMedicalNote> window(&n);

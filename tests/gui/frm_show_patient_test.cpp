@@ -453,8 +453,9 @@ TEST_F(PatientWindow, OrderingHandsThePatientToThePageWithTheHeartbeatQuiet) {
     auto ticking = std::make_shared<TickingPause>();
     hub.reset();
     flush();
-    hub = std::make_unique<WindowHub>(
-        app.ctx, GuiServices{[this] { ++imports; return false; }, {}, {}, density, browser, ticking});
+    GuiServices withTicks = services();
+    withTicks.pause = ticking;
+    hub = std::make_unique<WindowHub>(app.ctx, withTicks);
     mainApp& main = hub->mainWindow();
     auto tenTicks = [&main] {
         for (int i = 0; i < 10; ++i)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QApplication>
@@ -16,8 +19,10 @@
 #include "gui/frm_splash.h"
 #include "gui/main_app.h"
 #include "gui/window_hub.h"
+#include "fake_browser.h"
 #include "qt_app.h"
 #include "test_app.h"
+#include "window_services.h"
 
 using namespace vistrel;
 using vistrel::test::TestApp;
@@ -29,13 +34,22 @@ struct MainFixture : ::testing::Test {
     TestApp app;
     int imports = 0;
     std::unique_ptr<WindowHub> hub;
-    mainApp* makeWindow() {
-        GuiServices services;
-        services.readFolder = [this] {
+    // Fakes for every service; the import counts its runs.
+    GuiServices services() {
+        GuiServices s;
+        s.readFolder = [this] {
             ++imports;
             return false;
         };
-        hub = std::make_unique<WindowHub>(app.ctx, services);
+        s.folderPicker = std::make_shared<test::CancellingPicker>();
+        s.systemInfo = std::make_shared<test::NoSystemInfoTool>();
+        s.density = std::make_shared<test::FixedDensity>();
+        s.browser = std::make_shared<test::FakeBrowser>();
+        s.pause = std::make_shared<test::CountingPause>();
+        return s;
+    }
+    mainApp* makeWindow() {
+        hub = std::make_unique<WindowHub>(app.ctx, services());
         return &hub->mainWindow();
     }
 };
@@ -113,7 +127,7 @@ TEST_F(MainFixture, EveryWayOfClosingAsksTheQuitQuestion) {
         for (Answer answer : {Answer::No, Answer::Yes}) {
             SCOPED_TRACE(std::string(way.name) + (answer == Answer::Yes ? " / Yes" : " / No"));
             TestApp fresh;
-            WindowHub freshHub(fresh.ctx, {});
+            WindowHub freshHub(fresh.ctx, services());
             mainApp& w = freshHub.mainWindow();
             w.show();
             w.MDIForm_Load();
@@ -219,4 +233,20 @@ TEST_F(MainFixture, TextBoxesOutsideTheMainWindowKeepTheirKeys) {
     EXPECT_EQ(edit->selectedText(), QStringLiteral("abc"));
     EXPECT_EQ(otherShortcut, 0);
     EXPECT_TRUE(app.boxes.shown.empty());
+}
+
+// A hub missing a service refuses to come into being, so that no test runs
+// the real import, folder picker or browser by forgetting one.
+TEST_F(MainFixture, TheHubTakesEveryServiceFromItsCaller) {
+    const std::function<void(GuiServices&)> forget[] = {
+        [](GuiServices& s) { s.readFolder = nullptr; }, [](GuiServices& s) { s.folderPicker.reset(); },
+        [](GuiServices& s) { s.systemInfo.reset(); },   [](GuiServices& s) { s.density.reset(); },
+        [](GuiServices& s) { s.browser.reset(); },      [](GuiServices& s) { s.pause.reset(); },
+    };
+    for (const auto& one : forget) {
+        GuiServices s = services();
+        one(s);
+        EXPECT_THROW(WindowHub(app.ctx, s), std::invalid_argument);
+    }
+    EXPECT_NO_THROW(WindowHub(app.ctx, services()));
 }

@@ -1,14 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/errors.h"
 #include "import/prescription.h"
 #include "import_support.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
-using import::InsertProductNode;
 
 namespace {
+
+// The merge of one entry as the program once did it, item by item, kept as
+// the reference the import's one-pass merge is held against: puts
+// `product` first in the medication list of `patDoc` (creating the list, as
+// the root's last child, when there is none), marks older entries of the
+// same RegNr as not current and hands their note and flags on to the new
+// entry. The product is moved out of its own document. Returns `patDoc`.
+xml::Document& InsertProductNode(xml::Document& patDoc, xml::Node product) {
+    std::vector<xml::Node> lists = patient::MedicalLists(patDoc);
+    xml::Node list = lists.empty() ? xml::Node() : lists.front();
+
+    std::optional<std::string> newRegNr;
+    for (const xml::Node& older : patient::AllProducts(patDoc))
+        import::MergeOlderEntry(older, older.child("RegNr").text(), product, newRegNr);
+
+    // A new list goes last under the root; placing it before the entry is
+    // put into it gives the same document.
+    if (list.isNull())
+        list = patDoc.root().appendElement("MedicalList");
+    list.insertBefore(product, list.firstChild());
+    return patDoc;
+}
 
 xml::Document parse(const std::string& text) {
     xml::Document doc;

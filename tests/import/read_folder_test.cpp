@@ -44,13 +44,6 @@ int failingScan(ImportApp& app) {
 
 }  // namespace
 
-TEST(ReadFolder, MessageFileNames) {
-    for (const char* name : {"m.xml", "M.XML", "m.Xml", "mxml", "xml", "XmL", "a.b.xml", ".xml"})
-        EXPECT_TRUE(import::IsMessageFileName(name)) << name;
-    for (const char* name : {"m.xm", "m.xml.tmp", "m.txt", "ml", "", "m.xml ", "m.xsl"})
-        EXPECT_FALSE(import::IsMessageFileName(name)) << name;
-}
-
 TEST(ReadFolder, SetAsideNameKeepsDateTimeAndNameDroppingColons) {
     ImportApp app;
     app.clock.set(DateTime{2008, 12, 1, 14, 5, 33});

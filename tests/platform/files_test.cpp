@@ -15,6 +15,14 @@ using vistrel::test::TempDir;
 
 using test::namesIn;
 
+// The names taken for documents: message files and patient files alike.
+TEST(Files, NamesThatEndInXml) {
+    for (const char* name : {"m.xml", "M.XML", "m.Xml", "mxml", "xml", "XmL", "a.b.xml", ".xml"})
+        EXPECT_TRUE(files::endsInXml(name)) << name;
+    for (const char* name : {"m.xm", "m.xml.tmp", "m.txt", "ml", "", "m.xml ", "m.xsl"})
+        EXPECT_FALSE(files::endsInXml(name)) << name;
+}
+
 TEST(Files, ErrorNumbersOfMissingThings) {
     TempDir dir;
     EXPECT_EQ(test::errorOf([&] { files::readAllBytes(dir.file("nope")); }), 53);

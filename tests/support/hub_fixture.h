@@ -15,20 +15,14 @@
 
 #include "fake_browser.h"
 #include "gui/flex_grid_view.h"
-#include "gui/screen_density.h"
 #include "gui/window_hub.h"
 #include "patient_docs.h"
 #include "platform/files.h"
 #include "qt_app.h"
 #include "test_app.h"
+#include "window_services.h"
 
 namespace vistrel::test {
-
-class FixedDensity : public ScreenDensity {
-public:
-    int twipsPerPixelX() const override { return twips; }
-    int twips = 15;
-};
 
 struct HubFixture : ::testing::Test {
     HubFixture() {
@@ -39,15 +33,21 @@ struct HubFixture : ::testing::Test {
         app.ctx.login.gPassword = "hemligt";
         app.ctx.login.gServer = "https://fendra.test";
         app.ctx.login.gInitXmlUrl = "/Init.aspx";
-        GuiServices services;
-        services.readFolder = [this] {
+        hub = std::make_unique<WindowHub>(app.ctx, services());
+    }
+    // The fixture's fakes; the import counts its runs.
+    GuiServices services() {
+        GuiServices s;
+        s.readFolder = [this] {
             ++imports;
             return importResult;
         };
-        services.browser = browser;
-        services.pause = pause;
-        services.density = density;
-        hub = std::make_unique<WindowHub>(app.ctx, services);
+        s.folderPicker = std::make_shared<CancellingPicker>();
+        s.systemInfo = std::make_shared<NoSystemInfoTool>();
+        s.density = density;
+        s.browser = browser;
+        s.pause = pause;
+        return s;
     }
     ~HubFixture() override {
         hub.reset();

@@ -90,7 +90,7 @@ TEST(StandInPrescribingPage, WritesAMessageThatImportsIntoTheNewPatientsFile) {
     EXPECT_EQ(done->status, 200) << done->body;
     const std::vector<std::string> written = app.inFiles();
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_TRUE(import::IsMessageFileName(written[0])) << written[0];
+    EXPECT_TRUE(files::endsInXml(written[0])) << written[0];
 
     EXPECT_TRUE(import::ReadFolder(app.ctx));
 
