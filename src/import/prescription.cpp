@@ -250,7 +250,9 @@ ListEntry listEntry(pugi::xml_node n) {
 
 // One older entry met by the merge of `product`: of the same medicine, it
 // stops being current and hands its note and flags on.
-void mergeOlder(xml::Node older, const std::string& olderRegNr, xml::Node product,
+// Its Checked is written through `edit`, as a damaged file may hold later
+// entries (or the list itself) inside it.
+void mergeOlder(xml::Removals& edit, xml::Node older, const std::string& olderRegNr, xml::Node product,
                 std::optional<std::string>& newRegNr) {
     if (olderRegNr.empty())
         return;
@@ -260,7 +262,7 @@ void mergeOlder(xml::Node older, const std::string& olderRegNr, xml::Node produc
         return;
     xml::Node checked = childOf(older, "Checked");
     if (toNumber(checked.text()) == 1)
-        checked.setText("0");
+        edit.setText(checked, "0");
     if (toNumber(childOf(older, "AllergicHistory").text()) == 1)
         childOf(product, "AllergicHistory").setText("1");
     // Both are read and converted always; the last entry met with a note or
@@ -318,23 +320,29 @@ public:
     void merge(xml::Node product) {
         std::optional<std::string> newRegNr;
         auto meet = [&](const ListEntry& e) {
+            if (edit_.removed(e.node))
+                return;
             if (!e.hasRegNr)
                 raisePlatform(err::kObjectNotSet);
-            mergeOlder(e.node, e.regNr, product, newRegNr);
+            mergeOlder(edit_, e.node, e.regNr, product, newRegNr);
         };
         for (auto it = added_.rbegin(); it != added_.rend(); ++it)
             meet(*it);
         for (const ListEntry& e : entries_)
             meet(e);
-        if (list_.isNull())
+        if (list_.isNull() || edit_.removed(list_)) {
             list_ = patDoc_.root().appendElement("MedicalList");
+            edit_.made(list_);
+        }
         added_.push_back(listEntry(list_.insertBefore(product, list_.firstChild()).raw()));
+        edit_.made(added_.back().node);
     }
 
 private:
     xml::Document& patDoc_;
     std::vector<ListEntry> entries_;  // the file's own, in document order
     std::vector<ListEntry> added_;    // merged in this import, oldest first
+    xml::Removals edit_;
     struct Prescription {
         std::string vnr, issued, regNr;
     };
@@ -431,8 +439,12 @@ xml::Document& InsertProductNode(xml::Document& patDoc, xml::Node product) {
     xml::Node list = lists.empty() ? xml::Node() : lists.front();
 
     std::optional<std::string> newRegNr;
+    xml::Removals edit;
     for (const xml::Node& older : patient::AllProducts(patDoc))
-        mergeOlder(older, childOf(older, "RegNr").text(), product, newRegNr);
+        if (!edit.removed(older))
+            mergeOlder(edit, older, childOf(older, "RegNr").text(), product, newRegNr);
+    if (!list.isNull() && edit.removed(list))
+        list = xml::Node();
 
     // A new list goes last under the root; placing it before the entry is
     // put into it gives the same document.

@@ -217,6 +217,52 @@ TEST_F(NoteEdits, DeletingForAProductWithoutRegNrClearsThatProductAlone) {
     EXPECT_EQ(column("Allergic"), (std::vector<std::string>{"1", "0"}));
 }
 
+// A damaged file: entry B of medicine R1 stands inside a field of entry A
+// of the same medicine, with many elements around it (so that its memory
+// is handed back when that field is written), and lacks fields of its own.
+// An edit that writes the field on A first removes B; B must then be left
+// alone: the edit ends as if B had never been in the group.
+TEST_F(NoteEdits, AnEntryThatAnEarlierWriteRemovedIsLeftAlone) {
+    std::string pad;
+    for (int i = 0; i < 1500; ++i)
+        pad += "<f/>";
+    const std::string nested =
+        productXml({{"ID", "B"}, {"RegNr", "R1"}}, {"ExtendedMedicalInfoBy", "AllergicHistory"});
+    using Column = std::vector<std::string>;
+    const struct {
+        const char* field;  // of A, holding B
+        std::function<void()> edit;
+        const char* column;
+        Column after;
+    } cases[] = {
+        {"ExtendedMedicalInfo", [&] { records::SaveNote(app.ctx, path, "C", "ny"); }, "ExtendedMedicalInfo",
+         {"ny", "ny"}},
+        {"ExtendedMedicalInfo", [&] { records::DeleteNote(app.ctx, path, "C"); }, "ExtendedMedicalInfo", {"", ""}},
+        {"Allergic", [&] { records::DeleteNote(app.ctx, path, "A"); }, "Allergic", {"0", "0"}},
+        {"ExtendedMedicalInfo", [&] { records::SaveMedicalNote(app.ctx, path, "C", true, "ny"); }, "Allergic",
+         {"1", "1"}},
+        {"Allergic", [&] { records::SaveMedicalNote(app.ctx, path, "C", true, "ny"); }, "ExtendedMedicalInfo",
+         {"ny", "ny"}},
+        {"Allergic",
+         [&] { records::SaveAllergicHistory(app.ctx, path, "C", {true, "utslag"}, records::StatusWindow::Notes); },
+         "AllergicHistory", {"1", "1"}},
+        {"Allergic",
+         [&] {
+             records::SaveAllergicHistory(app.ctx, path, "A", {false, ""}, records::StatusWindow::MedicineNote);
+         },
+         "Allergic", {"0", "0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.column);
+        write(productXml({{"ID", "A"}, {"RegNr", "R1"}, {c.field, pad + nested + pad}}) +
+              productXml({{"ID", "C"}, {"RegNr", "R1"}, {"ExtendedMedicalInfo", "c"}, {"Allergic", "1"}}));
+        ASSERT_NO_THROW(c.edit());
+        EXPECT_EQ(column("ID"), (Column{"A", "C"}));
+        EXPECT_EQ(column(c.column), c.after);
+        EXPECT_EQ(plain().find("<f"), std::string::npos);
+    }
+}
+
 TEST_F(NoteEdits, AWriteThatFailsLeavesTheFileAsItWas) {
     const std::string damagedProduct = productXml({{"ID", "M"}, {"RegNr", "R1"}}, {"ExtendedMedicalInfoBy", "Allergic"});
     write(fourProducts() + damagedProduct);
