@@ -10,11 +10,13 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/patient_edit.h"
 #include "fsize_limit.h"
 #include "platform/memory.h"
 #include "import/prescription.h"
 #include "import/read_folder.h"
 #include "import_support.h"
+#include "platform/files.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -451,4 +453,28 @@ TEST(ReadFolder, MemoryOfALargeMessageIsHandedBackAfterTheScan) {
     EXPECT_TRUE(ReadFolder(app.ctx));
     const long idle = idleBytes();
     EXPECT_LT(idle, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept after the scan: " << idle;
+}
+
+// Another program is changing the patient's file all the while: the scan
+// waits a little, then leaves the message where it is and ends without an
+// error; the patient file is as the other program leaves it. The next scan
+// takes the message in.
+TEST(ReadFolder, AMessageWhosePatientFileIsInUseWaitsForTheNextScan) {
+    ImportApp app;
+    const std::string patientPath = patient::PatientFilePath(app.ctx.login.gDataPath, kPnr);
+    app.putMessage("a.xml", fixture("three_items.xml"));
+    const int wait = patient::patientFileWaitMs;
+    patient::patientFileWaitMs = 100;
+    {
+        const files::FileLock other(patientPath, 0);
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(ReadFolder(app.ctx));
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"a.xml"});
+        EXPECT_FALSE(files::fileExists(patientPath));
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+    }
+    patient::patientFileWaitMs = wait;
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_EQ(app.patient(kPnr).selectAll("//Product").size(), 3u);
 }
