@@ -83,7 +83,7 @@ std::string LinesForBox(const std::string& stored) {
 }
 
 std::string ChangedBy(const std::string& by, const std::string& time) {
-    return by + " - " + time;
+    return isolated(by) + " - " + isolated(time);
 }
 
 bool FlagTicks(const std::string& text) {
@@ -95,7 +95,8 @@ bool FlagTicks(const std::string& text) {
 NotePanel ReadNotePanel(const xml::Document& doc, const std::string& id, const std::string& medicine) {
     const xml::Node product = productOf(doc, id);
     NotePanel p;
-    p.caption = "Notering för patient ang: " + medicine + ", ordinerat av: " + text(product, "PrescribedBy");
+    p.caption = "Notering för patient ang: " + isolated(medicine) +
+                ", ordinerat av: " + isolated(text(product, "PrescribedBy"));
     p.note = LinesForBox(text(product, "ExtendedMedicalInfo"));
     p.historyButton = toNumber(text(product, "AllergicHistory")) == 1;
     p.allergic = FlagTicks(text(product, "Allergic"));
@@ -142,9 +143,9 @@ MedicalNote ReadMedicalNote(const std::string& path, const std::string& id) {
     const xml::Document doc = patient::LoadPatientFile(path);
     const xml::Node product = productOf(doc, id);
     MedicalNote n;
-    n.caption = "Notering om: " + text(product, "ProductName") + " " + text(product, "Form") + " " +
-                text(product, "Str") + " " + text(product, "CompanyName") +
-                ", ordinerat av: " + text(product, "PrescribedBy");
+    n.caption = "Notering om: " + isolated(text(product, "ProductName")) + " " + isolated(text(product, "Form")) +
+                " " + isolated(text(product, "Str")) + " " + isolated(text(product, "CompanyName")) +
+                ", ordinerat av: " + isolated(text(product, "PrescribedBy"));
     n.note = LinesForBox(text(product, "ExtendedMedicalInfo"));
     n.allergic = FlagTicks(text(product, "Allergic"));
     return n;

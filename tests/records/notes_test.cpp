@@ -136,6 +136,21 @@ TEST_F(NoteEdits, MedicalNoteOfAProduct) {
     EXPECT_EQ(test::errorOf([&] { records::ReadMedicalNote(path, "X"); }), err::kObjectNotSet);
 }
 
+// A right-to-left override in a name turns that name alone around, never
+// the program's own text after it.
+TEST_F(NoteEdits, NamesFromTheFileKeepTheirDirectionToThemselves) {
+    const std::string rlo = "\xE2\x80\xAE", fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
+    const std::string stored = "&#x202E;";  // as a save keeps what the code page cannot hold
+    write(productXml({{"ID", "A"}, {"PrescribedBy", stored + "Dr X"}, {"ExtendedMedicalInfoBy", stored + "Dr Y"},
+                      {"CompanyName", stored + "AB"}}));
+    const records::NotePanel panel = records::ReadNotePanel(this->stored(), "A", rlo + "Alvedon");
+    EXPECT_EQ(panel.caption, "Notering för patient ang: " + fsi + rlo + "Alvedon" + pdi + ", ordinerat av: " + fsi +
+                                 rlo + "Dr X" + pdi);
+    EXPECT_EQ(panel.changed, fsi + rlo + "Dr Y" + pdi + " - ");
+    EXPECT_EQ(records::ReadMedicalNote(path, "A").caption, "Notering om: Alvedon Tablett 500 mg " + fsi + rlo + "AB" +
+                                                               pdi + ", ordinerat av: " + fsi + rlo + "Dr X" + pdi);
+}
+
 TEST(NoteFlags, AWarningFlagIsReadAsAWholeNumber) {
     const struct {
         const char* text;
