@@ -20,6 +20,7 @@
 #include "gui/frm_extended_info.h"
 #include "gui/frm_show_patient.h"
 #include "gui/main_app.h"
+#include "gui/text_box.h"
 #include "gui/window_hub.h"
 #include "platform/files.h"
 #include "records/medicine_grids.h"
@@ -130,8 +131,70 @@ void BM_OpenNotesWindow(benchmark::State& state) {
     state.counters["rows"] = window.FlexGrid.Rows() - 1;
 }
 
+std::string longLine(const benchmark::State& state) {
+    std::string note;
+    while (note.size() < static_cast<std::size_t>(state.range(0)))
+        note += state.range(1) == 1 ? "tål inte " : "xxxxxxxx";
+    note.resize(static_cast<std::size_t>(state.range(0)));
+    return note;
+}
+
+// A note of one line shown in a note box and drawn: what keeps the window
+// busy when a long note is opened. range(0) characters, in words when
+// range(1) is 1, one unbroken word otherwise.
+void BM_ShowLongNote(benchmark::State& state) {
+    bench::viewApp();
+    const std::string note = longLine(state);
+    TextBox box;
+    box.resize(750, 82);
+    box.show();
+    for (auto _ : state) {
+        box.setTextByProgram(note);
+        benchmark::DoNotOptimize(box.grab());
+        state.PauseTiming();
+        box.setTextByProgram("");
+        state.ResumeTiming();
+    }
+}
+
+// The notes window opened on a patient whose one noted medicine has a note
+// of range(0) characters in one line (in words when range(1) is 1).
+void BM_OpenNotesWindowOnALongNote(benchmark::State& state) {
+    bench::viewApp();
+    Program program;
+    const std::string pnr = "longnote" + std::to_string(state.range(0));
+    const std::string path = patient::PatientFilePath(program.ctx.login.gDataPath, pnr);
+    const std::string note = longLine(state);
+    xml::Document doc = bench::makePatient(10);
+    patient::AllProducts(doc).front().child("ExtendedMedicalInfo").setText(note);
+    patient::SavePatientFile(doc, path);
+    GuiServices services;
+    services.readFolder = [] { return false; };
+    auto hub = std::make_unique<WindowHub>(program.ctx, services);
+    hub->mainWindow().show();
+    frmShowPatient& patientWindow = hub->showPatient();
+    patientWindow.ReadPatientFolder(pnr);
+    patientWindow.Show();
+    frmExtendedInfo& window = hub->extendedInfo();
+    window.show();
+    for (auto _ : state) {
+        window.ReadPatientFolder(pnr);
+        window.FlexGrid.setRow(1);
+        window.FlexGrid_SelChange();
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenNotesWindowOnALongNote)
+    ->ArgsProduct({{300000, 5000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ShowLongNote)
+    ->ArgsProduct({{300000, 1000000, 5000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Load)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenNotesLogic)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenNotesWindow)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
