@@ -109,20 +109,29 @@ void BM_OpenNotesLogic(benchmark::State& state) {
     state.counters["rows"] = g.Rows() - 1;
 }
 
+// The program's windows with the patient window showing `pnr`, as it is
+// when the user opens the notes.
+struct PatientShowing {
+    GuiServices services;
+    std::unique_ptr<WindowHub> hub;
+    PatientShowing(AppContext& ctx, const std::string& pnr) {
+        services.readFolder = [] { return false; };
+        hub = std::make_unique<WindowHub>(ctx, services);
+        hub->mainWindow().show();
+        frmShowPatient& patientWindow = hub->showPatient();
+        patientWindow.ReadPatientFolder(pnr);
+        patientWindow.Show();
+    }
+};
+
 // The window itself, its grid drawn by the view, with the patient window
 // showing as it is when the user opens the notes.
 void BM_OpenNotesWindow(benchmark::State& state) {
     bench::viewApp();
     Program program;
     const std::string pnr = savedPatient(state);
-    GuiServices services;
-    services.readFolder = [] { return false; };
-    auto hub = std::make_unique<WindowHub>(program.ctx, services);
-    hub->mainWindow().show();
-    frmShowPatient& patientWindow = hub->showPatient();
-    patientWindow.ReadPatientFolder(pnr);
-    patientWindow.Show();
-    frmExtendedInfo& window = hub->extendedInfo();
+    PatientShowing windows(program.ctx, pnr);
+    frmExtendedInfo& window = windows.hub->extendedInfo();
     openBesideLoad(state, patient::PatientFilePath(program.ctx.login.gDataPath, pnr), [&] {
         window.ReadPatientFolder(pnr);
         window.FlexGrid.setRow(1);
@@ -162,20 +171,14 @@ void BM_ShowLongNote(benchmark::State& state) {
 void BM_OpenNotesWindowOnALongNote(benchmark::State& state) {
     bench::viewApp();
     Program program;
-    const std::string pnr = "longnote" + std::to_string(state.range(0));
+    const std::string pnr = "longnote" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1));
     const std::string path = patient::PatientFilePath(program.ctx.login.gDataPath, pnr);
     const std::string note = longLine(state);
     xml::Document doc = bench::makePatient(10);
     patient::AllProducts(doc).front().child("ExtendedMedicalInfo").setText(note);
     patient::SavePatientFile(doc, path);
-    GuiServices services;
-    services.readFolder = [] { return false; };
-    auto hub = std::make_unique<WindowHub>(program.ctx, services);
-    hub->mainWindow().show();
-    frmShowPatient& patientWindow = hub->showPatient();
-    patientWindow.ReadPatientFolder(pnr);
-    patientWindow.Show();
-    frmExtendedInfo& window = hub->extendedInfo();
+    PatientShowing windows(program.ctx, pnr);
+    frmExtendedInfo& window = windows.hub->extendedInfo();
     window.show();
     for (auto _ : state) {
         window.ReadPatientFolder(pnr);
