@@ -20,6 +20,7 @@
 #include "gui/frm_extended_info.h"
 #include "gui/frm_show_patient.h"
 #include "gui/main_app.h"
+#include "gui/text_box.h"
 #include "gui/window_hub.h"
 #include "platform/files.h"
 #include "records/medicine_grids.h"
@@ -108,18 +109,27 @@ void BM_OpenNotesLogic(benchmark::State& state) {
     state.counters["rows"] = g.Rows() - 1;
 }
 
+// The program's windows with the patient window showing `pnr`, as it is
+// when the user opens the notes.
+struct PatientShowing {
+    std::unique_ptr<WindowHub> hub;
+    PatientShowing(AppContext& ctx, const std::string& pnr) {
+        hub = std::make_unique<WindowHub>(ctx, bench::quietServices());
+        hub->mainWindow().show();
+        frmShowPatient& patientWindow = hub->showPatient();
+        patientWindow.ReadPatientFolder(pnr);
+        patientWindow.Show();
+    }
+};
+
 // The window itself, its grid drawn by the view, with the patient window
 // showing as it is when the user opens the notes.
 void BM_OpenNotesWindow(benchmark::State& state) {
     bench::viewApp();
     Program program;
     const std::string pnr = savedPatient(state);
-    auto hub = std::make_unique<WindowHub>(program.ctx, bench::quietServices());
-    hub->mainWindow().show();
-    frmShowPatient& patientWindow = hub->showPatient();
-    patientWindow.ReadPatientFolder(pnr);
-    patientWindow.Show();
-    frmExtendedInfo& window = hub->extendedInfo();
+    PatientShowing windows(program.ctx, pnr);
+    frmExtendedInfo& window = windows.hub->extendedInfo();
     openBesideLoad(state, patient::PatientFilePath(program.ctx.login.gDataPath, pnr), [&] {
         window.ReadPatientFolder(pnr);
         window.FlexGrid.setRow(1);
@@ -128,8 +138,64 @@ void BM_OpenNotesWindow(benchmark::State& state) {
     state.counters["rows"] = window.FlexGrid.Rows() - 1;
 }
 
+std::string longLine(const benchmark::State& state) {
+    std::string note;
+    while (note.size() < static_cast<std::size_t>(state.range(0)))
+        note += state.range(1) == 1 ? "tål inte " : "xxxxxxxx";
+    note.resize(static_cast<std::size_t>(state.range(0)));
+    return note;
+}
+
+// A note of one line shown in a note box and drawn: what keeps the window
+// busy when a long note is opened. range(0) characters, in words when
+// range(1) is 1, one unbroken word otherwise.
+void BM_ShowLongNote(benchmark::State& state) {
+    bench::viewApp();
+    const std::string note = longLine(state);
+    TextBox box;
+    box.resize(750, 82);
+    box.show();
+    for (auto _ : state) {
+        box.setTextByProgram(note);
+        benchmark::DoNotOptimize(box.grab());
+        state.PauseTiming();
+        box.setTextByProgram("");
+        state.ResumeTiming();
+    }
+}
+
+// The notes window opened on a patient whose one noted medicine has a note
+// of range(0) characters in one line (in words when range(1) is 1).
+void BM_OpenNotesWindowOnALongNote(benchmark::State& state) {
+    bench::viewApp();
+    Program program;
+    const std::string pnr = "longnote" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1));
+    const std::string path = patient::PatientFilePath(program.ctx.login.gDataPath, pnr);
+    const std::string note = longLine(state);
+    xml::Document doc = bench::makePatient(10);
+    patient::AllProducts(doc).front().child("ExtendedMedicalInfo").setText(note);
+    patient::SavePatientFile(doc, path);
+    PatientShowing windows(program.ctx, pnr);
+    frmExtendedInfo& window = windows.hub->extendedInfo();
+    window.show();
+    for (auto _ : state) {
+        window.ReadPatientFolder(pnr);
+        window.FlexGrid.setRow(1);
+        window.FlexGrid_SelChange();
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenNotesWindowOnALongNote)
+    ->ArgsProduct({{300000, 5000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ShowLongNote)
+    ->ArgsProduct({{300000, 1000000, 5000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Load)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenNotesLogic)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenNotesWindow)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,7 @@
 # given number of seconds, starting from its seeds and saved reproducers.
 #
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET: xml_document | patient_file | import_message
+#   TARGET: xml_document | patient_file | import_message | patient_edit
 #
 # New inputs that reach new code go to build-fuzz/corpus/TARGET; an input
 # that breaks a property or trips a sanitizer is written to
@@ -22,7 +22,7 @@ target=$1
 seconds=$2
 shift 2
 case "$target" in
-  xml_document|patient_file|import_message) ;;
+  xml_document|patient_file|import_message|patient_edit) ;;
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 
@@ -39,7 +39,7 @@ mkdir -p "$work" "$artifacts"
 seeds=(fuzz/corpus/"$target")
 [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
 # The messages the import's tests use are seeds of the XML layer too.
-[ "$target" != patient_file ] && seeds+=(tests/import/fixtures)
+case "$target" in patient_file|patient_edit) ;; *) seeds+=(tests/import/fixtures) ;; esac
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -42,4 +42,9 @@ AppError patientFileMissing() {
     return AppError(errPatientFileMissing, "Patientens fil saknas.");
 }
 
+AppError patientFileInUse() {
+    return AppError(errPatientFileInUse, "Patientens fil används av ett annat program. Försök igen om en stund.",
+                    true);
+}
+
 }  // namespace vistrel

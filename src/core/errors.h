@@ -7,7 +7,7 @@
 
 namespace vistrel {
 
-// The program's own error numbers: 0x80040201 to 0x80040207.
+// The program's own error numbers: 0x80040201 to 0x80040208.
 constexpr std::int32_t errSettingsFile = -2147220991;
 constexpr std::int32_t errServiceResponse = -2147220990;
 constexpr std::int32_t errVnrCheck = -2147220989;
@@ -15,6 +15,9 @@ constexpr std::int32_t errPatientFile = -2147220988;
 constexpr std::int32_t errNoInFolder = -2147220987;
 constexpr std::int32_t errPrescriptionFile = -2147220986;
 constexpr std::int32_t errPatientFileMissing = -2147220985;
+// Another program changes the patient file and went on longer than a
+// change waits: a fault of the machine, not of the file.
+constexpr std::int32_t errPatientFileInUse = -2147220984;
 
 // "<sentence>" CR LF "Anledning: " <reason>: the form of every error about a
 // document that does not parse.
@@ -37,5 +40,6 @@ AppError patientFileDamaged(const std::string& reason);
 AppError noInFolderError();
 AppError prescriptionFileDamaged(const std::string& reason);
 AppError patientFileMissing();
+AppError patientFileInUse();
 
 }  // namespace vistrel

@@ -97,6 +97,11 @@ void SetLoginState(AppContext& ctx, const std::string& username, const std::stri
         return;
     }
     ctx.login.gDataPath = settings->selectSingle("//DataPath").text();
+    // What saves killed before they ended left beside the files: a file of
+    // the size of a whole patient file each, which no later step removes
+    // unless that patient is saved again.
+    files::removeLeftovers(ctx.systemFolder());
+    files::removeLeftovers(ctx.login.gDataPath);
 }
 
 }  // namespace vistrel

@@ -35,7 +35,9 @@ void WriteTextFile(std::string_view text, const std::string& path);
 
 // Records who logged in and reads the data path from the settings file.
 // A settings file that does not parse is reported in a message box and the
-// data path keeps its value; one without DataPath raises 91.
+// data path keeps its value; one without DataPath raises 91. Then removes
+// what killed saves left in the settings and data folders
+// (files::removeLeftovers).
 void SetLoginState(AppContext& ctx, const std::string& username, const std::string& password,
                    const std::string& signature);
 

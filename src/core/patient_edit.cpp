@@ -1,5 +1,6 @@
 #include "core/patient_edit.h"
 
+#include "core/errors.h"
 #include "core/patient_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -12,8 +13,11 @@ AuditStamp auditStamp(const AppContext& ctx) {
 
 namespace {
 
-void changeDocument(xml::Document doc, const std::string& path,
-                    const std::function<void(xml::Document&)>& change) {
+void changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change) {
+    const files::FileLock lock(path, patientFileWaitMs);
+    if (!lock.held())
+        throw patientFileInUse();
+    xml::Document doc = create && !files::fileExists(path) ? NewPatientXML() : LoadPatientFile(path);
     change(doc);
     SavePatientFile(doc, path);
 }
@@ -21,12 +25,12 @@ void changeDocument(xml::Document doc, const std::string& path,
 }  // namespace
 
 void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
-    changeDocument(LoadPatientFile(path), path, change);
+    changeLocked(path, false, change);
 }
 
 void ChangeOrCreatePatientFile(const std::string& path,
                                const std::function<void(xml::Document&)>& change) {
-    changeDocument(files::fileExists(path) ? LoadPatientFile(path) : NewPatientXML(), path, change);
+    changeLocked(path, true, change);
 }
 
 }  // namespace vistrel::patient

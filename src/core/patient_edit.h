@@ -16,9 +16,16 @@ struct AuditStamp {
 };
 AuditStamp auditStamp(const AppContext& ctx);
 
+// How long a change waits for another program's change of the same file
+// (milliseconds) before it gives up with errPatientFileInUse.
+inline int patientFileWaitMs = 5000;
+
 // The one way to change a patient file: load it whole (raising as the load
-// does), let `change` edit the document, then save it safely. When `change`
-// raises, nothing is written.
+// does), let `change` edit the document, then save it safely; all of it
+// under the file's lock (files::FileLock), so that two programs sharing a
+// data folder never save over each other's change. When another holds the
+// lock longer than patientFileWaitMs, raises errPatientFileInUse (a system
+// fault) and changes nothing. When `change` raises, nothing is written.
 void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change);
 // The same, but a file that does not exist yet starts as a new patient
 // document (the import's form).

@@ -18,6 +18,7 @@
 #include "gui/window_hub.h"
 #include "records/grid_rules.h"
 #include "records/medicine_grids.h"
+#include "platform/text.h"
 #include "records/notes.h"
 
 namespace vistrel {
@@ -175,8 +176,8 @@ void frmExtendedInfo::ShowPatientFile(const std::string& sPath) {
     // Reloads made from this window, with the patient window hidden, leave
     // the general information as the user sees it.
     if (hub_.showPatientExists() && hub_.isVisible()) {
-        Frame1->setTitle(qs("Övrig information om " + patient::PatientField(doc, "FirstGivenName").text() + " " +
-                            patient::PatientField(doc, "FamilyName").text()));
+        Frame1->setTitle(qs("Övrig information om " + isolated(patient::PatientField(doc, "FirstGivenName").text()) +
+                            " " + isolated(patient::PatientField(doc, "FamilyName").text())));
         setGeneralInfoText(records::LinesForBox(patient::PatientField(doc, "GeneralInfo").text()));
     }
     Label3->setText(qs(records::ChangedBy(patient::PatientField(doc, "GeneralInfoBy").text(),

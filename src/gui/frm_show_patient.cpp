@@ -230,8 +230,8 @@ void frmShowPatient::ShowPatientFile(const std::string& sPath) {
     CreateFlexGridStructure();
     txtPnr->setText(qs(patient::PatientField(doc, "Pnr").text()));
     txtPnr->adjustSize();
-    txtFName->setText(qs(patient::PatientField(doc, "FirstGivenName").text() + " " +
-                         patient::PatientField(doc, "FamilyName").text()));
+    txtFName->setText(qs(isolated(patient::PatientField(doc, "FirstGivenName").text()) + " " +
+                         isolated(patient::PatientField(doc, "FamilyName").text())));
     txtFName->adjustSize();
     place(txtFName, twips(txtPnr->x()) + twips(txtPnr->width()) + 180, twips(txtPnr->y()));
     grid::FillMedicationRows(FlexGrid, doc, ImageList1, chkMode->isChecked());
@@ -263,7 +263,7 @@ void frmShowPatient::FlexGrid_SelChange() {
     FlexGrid.setCol(col::kMedicineCol);
 
     const std::string caption =
-        FlexGrid.Text() + ", ordinerat av: " + child(product, "PrescribedBy").text();
+        isolated(FlexGrid.Text()) + ", ordinerat av: " + isolated(child(product, "PrescribedBy").text());
     const std::string insertedBy = child(product, "InsertedBy").text();
     const std::string takenOutBy = child(product, "TakenOutBy").text();
     const std::string insertedAt = child(product, "InsertedTimestamp").text();

@@ -283,23 +283,29 @@ public:
     void merge(xml::Node product) {
         std::optional<std::string> newRegNr;
         auto meet = [&](const ListEntry& e) {
+            if (edit_.removed(e.node))
+                return;
             if (!e.hasRegNr)
                 raisePlatform(err::kObjectNotSet);
-            MergeOlderEntry(e.node, e.regNr, product, newRegNr);
+            MergeOlderEntry(edit_, e.node, e.regNr, product, newRegNr);
         };
         for (auto it = added_.rbegin(); it != added_.rend(); ++it)
             meet(*it);
         for (const ListEntry& e : entries_)
             meet(e);
-        if (list_.isNull())
+        if (list_.isNull() || edit_.removed(list_)) {
             list_ = patDoc_.root().appendElement("MedicalList");
+            edit_.made(list_);
+        }
         added_.push_back(listEntry(list_.insertBefore(product, list_.firstChild()).raw()));
+        edit_.made(added_.back().node);
     }
 
 private:
     xml::Document& patDoc_;
     std::vector<ListEntry> entries_;  // the file's own, in document order
     std::vector<ListEntry> added_;    // merged in this import, oldest first
+    xml::Removals edit_;
     struct Prescription {
         std::string vnr, issued, regNr;
     };
@@ -391,7 +397,7 @@ xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
     return buildProducts(xmlDoc, clock, nullptr);
 }
 
-void MergeOlderEntry(xml::Node older, const std::string& olderRegNr, xml::Node product,
+void MergeOlderEntry(xml::Removals& edit, xml::Node older, const std::string& olderRegNr, xml::Node product,
                      std::optional<std::string>& newRegNr) {
     if (olderRegNr.empty())
         return;
@@ -401,7 +407,7 @@ void MergeOlderEntry(xml::Node older, const std::string& olderRegNr, xml::Node p
         return;
     xml::Node checked = older.child("Checked");
     if (toNumber(checked.text()) == 1)
-        checked.setText("0");
+        edit.setText(checked, "0");
     if (toNumber(older.child("AllergicHistory").text()) == 1)
         product.child("AllergicHistory").setText("1");
     // Both are read and converted always; the last entry met with a note or

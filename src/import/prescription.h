@@ -33,8 +33,10 @@ xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock);
 
 // One older entry met by the merge of `product`: of the same medicine (the
 // same RegNr, read once into `newRegNr`), it stops being current and hands
-// its note and flags on. Raises 13 for a flag that is no number.
-void MergeOlderEntry(xml::Node older, const std::string& olderRegNr, xml::Node product,
+// its note and flags on. Raises 13 for a flag that is no number. Its
+// Checked is written through `edit`, as a damaged file may hold later
+// entries (or the list itself) inside it.
+void MergeOlderEntry(xml::Removals& edit, xml::Node older, const std::string& olderRegNr, xml::Node product,
                      std::optional<std::string>& newRegNr);
 
 // Never called by the program: the article-number check is built and

@@ -47,6 +47,11 @@ bool ReadFolder(AppContext& ctx) {
         try {
             pnr = ReadPrescriptionFile(ctx, file.path);
         } catch (const AppError& e) {
+            // Another program is changing this patient's file: the message
+            // stays where it is for the next scan, which comes soon, and
+            // the program goes on.
+            if (e.number() == errPatientFileInUse)
+                return imported;
             // A message at fault, or one whose patient file is damaged,
             // fails the same way at every later scan: waiting mends
             // neither, so it is set aside (the patient file is untouched,

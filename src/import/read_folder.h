@@ -13,7 +13,9 @@ namespace vistrel::import {
 // reaches the caller. A message whose import failed through its own fault
 // or its patient file's is set aside first, so it cannot stop the program
 // again at every later scan; one whose import failed through a fault of the
-// machine (AppError::systemFault) stays for the next start. Freed memory is
+// machine (AppError::systemFault) stays for the next start. A message whose
+// patient file another program is changing (errPatientFileInUse) stays too
+// and ends the scan without an error: the next scan takes it in. Freed memory is
 // handed back to the system at the end.
 bool ReadFolder(AppContext& ctx);
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -201,6 +202,118 @@ bool endsInXml(std::string_view name) {
     return std::toupper(static_cast<unsigned char>(tail[0])) == 'X' &&
            std::toupper(static_cast<unsigned char>(tail[1])) == 'M' &&
            std::toupper(static_cast<unsigned char>(tail[2])) == 'L';
+}
+
+std::string lockName(const std::string& name) {
+    std::string lock = temporaryName(name);
+    lock.back() = '#';
+    return lock;
+}
+
+namespace {
+
+// Whether the descriptor still names what `path` names: a holder that lets
+// go removes the file, so a lock taken on a removed one is worth nothing.
+bool stillNamed(int fd, const std::string& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+enum class Taken { Yes, Busy, Failed };
+
+// An exclusive record lock on the whole file without waiting. Locks of
+// open file descriptions exclude each other within one program too; where
+// the system lacks them the classic kind does between programs; a file
+// system with no record locks at all leaves the file unlocked.
+Taken tryRecordLock(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int r = ::fcntl(fd, F_OFD_SETLK, &whole);
+    if (r != 0 && errno == EINVAL)
+        r = ::fcntl(fd, F_SETLK, &whole);
+    if (r == 0 || errno == ENOLCK || errno == EOPNOTSUPP)
+        return Taken::Yes;
+    return errno == EAGAIN || errno == EACCES || errno == EINTR ? Taken::Busy : Taken::Failed;
+}
+
+// Removes the file at `path` when no program holds it under `take`'s lock.
+bool removeUnheld(const std::string& path, bool (*take)(int)) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && take(fd) && stillNamed(fd, path) &&
+                         ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+bool takeSaveLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+bool takeRecordLock(int fd) { return tryRecordLock(fd) == Taken::Yes; }
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path, int waitMs) : lockPath_(join(parentOf(path), lockName(nameOf(path)))) {
+    const struct timespec pause {0, 20 * 1000 * 1000};
+    for (int waited = 0;;) {
+        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            // No folder, no file in it to change: the change fails as it
+            // would without the lock.
+            if (errno == ENOENT || errno == ENOTDIR) {
+                unneeded_ = true;
+                return;
+            }
+            raiseErrno(errno, path);
+        }
+        const Taken taken = tryRecordLock(fd);
+        if (taken == Taken::Yes && stillNamed(fd, lockPath_)) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+        // A lock on a file its holder has just removed is retried at once.
+        if (taken == Taken::Yes)
+            continue;
+        if (waited >= waitMs)
+            return;
+        ::nanosleep(&pause, nullptr);
+        waited += 20;
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ < 0)
+        return;
+    // Removed while still held: whoever opened it meanwhile finds it gone
+    // once the lock is theirs, and starts again.
+    ::unlink(lockPath_.c_str());
+    ::close(fd_);
+}
+
+int removeLeftovers(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir))
+        names.emplace_back(e->d_name);
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        // Only what a save or a lock of a file named *.xml leaves: ".<name>.x~"
+        // and ".<name>.x#".
+        if (name.size() < 4 || name.front() != '.' || name.compare(name.size() - 3, 2, ".x") != 0)
+            continue;
+        const std::string path = join(folder, name);
+        if (name.back() == '~')
+            removed += removeUnheld(path, takeSaveLock);
+        else if (name.back() == '#')
+            removed += removeUnheld(path, takeRecordLock);
+    }
+    return removed;
 }
 
 bool fileExists(const std::string& path) {

@@ -27,9 +27,10 @@ std::string readAllBytes(const std::string& path);
 // temporary file in the same folder, are flushed to disk, and the temporary
 // file is renamed over the target. A failure leaves the old file as it was
 // and removes the temporary file; what a killed save left is taken over by
-// the next save of the same file. Raises 76 when the folder is missing and
-// 70 when the file is read-only (no write permission bit); a link is
-// written through to the file it names. Every error is a system fault.
+// the next save of the same file, or removed by removeLeftovers. Raises 76
+// when the folder is missing and 70 when the file is read-only (no write
+// permission bit); a link is written through to the file it names. Every
+// error is a system fault.
 void writeAllBytes(const std::string& path, const std::string& bytes);
 
 // The name of the temporary file that a save of the file `name` uses, in
@@ -38,6 +39,42 @@ void writeAllBytes(const std::string& path, const std::string& bytes);
 // longer than `name` once that has three characters, so it fits wherever
 // the file fits.
 std::string temporaryName(const std::string& name);
+
+// The name of the lock file beside the file `name`, in the same folder:
+// hidden, as long as the temporary name and ending in '#' (never in "xml").
+std::string lockName(const std::string& name);
+
+// A lock on one file held across a whole read, change and write of it,
+// between programs on one computer and on others sharing the folder over a
+// network: an exclusive record lock on the lock file beside it, which
+// stays put while saves rename new versions over the file. The lock file
+// exists only while the lock is held; one a killed program left is taken
+// over (see removeLeftovers).
+class FileLock {
+public:
+    // Waits at most `waitMs` milliseconds for another holder to let go,
+    // polling; nothing held then (false from held()) when it does not. A
+    // file system without record locks gives a lock that excludes nobody,
+    // and so does a folder that does not exist (nothing can be written
+    // there). Raises the file system's error when no lock file can be made.
+    FileLock(const std::string& path, int waitMs);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return fd_ >= 0 || unneeded_; }
+
+private:
+    std::string lockPath_;
+    int fd_ = -1;
+    bool unneeded_ = false;
+};
+
+// Removes, in the folder, what killed programs left beside its files: the
+// temporary files of saves and the lock files, each only when no program
+// holds it. Returns how many were removed; a folder that cannot be read
+// removes nothing.
+int removeLeftovers(const std::string& folder);
 
 bool fileExists(const std::string& path);
 

@@ -134,4 +134,47 @@ double toNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+namespace {
+
+// U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE in UTF-8.
+constexpr const char* kFirstStrongIsolate = "\xE2\x81\xA8";
+constexpr const char* kPopIsolate = "\xE2\x81\xA9";
+
+bool setsDirection(unsigned int c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x061C || c == 0x200E ||
+           c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string isolated(std::string_view text) {
+    bool directed = false;
+    for (std::size_t pos = 0; pos < text.size() && !directed;) {
+        const unsigned int c = nextCodePoint(text, pos);
+        directed = c != 0xFFFFFFFF && setsDirection(c);
+    }
+    if (!directed)
+        return std::string(text);
+    // A pop without its own opening would end the wrapping isolate early;
+    // an opening without its pop is closed before the wrapping one ends.
+    std::string out = kFirstStrongIsolate;
+    int open = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const unsigned int c = nextCodePoint(text, pos);
+        if (c >= 0x2066 && c <= 0x2068)
+            ++open;
+        else if (c == 0x2069 && open-- == 0) {
+            open = 0;
+            continue;
+        }
+        out.append(text, start, pos - start);
+    }
+    for (; open > 0; --open)
+        out += kPopIsolate;
+    out += kPopIsolate;
+    return out;
+}
+
 }  // namespace vistrel

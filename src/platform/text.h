@@ -28,6 +28,14 @@ unsigned int nextCodePoint(std::string_view text, std::size_t& pos);
 // Characters, not bytes: a malformed sequence counts as one character.
 std::size_t characterCount(std::string_view text);
 
+// A text taken from a file, for showing beside the program's own text: when
+// it holds characters that set a direction (right-to-left letters, bidi
+// controls such as U+202E), it is wrapped in U+2068 FIRST STRONG ISOLATE and
+// U+2069 POP DIRECTIONAL ISOLATE, with isolates of its own balanced first,
+// so that it cannot reorder what stands around it. Other texts come back
+// as they are.
+std::string isolated(std::string_view fileText);
+
 // Converts a text to a number the way the program's regional settings read
 // numbers: optional blanks, an optional sign, digits, an optional decimal
 // comma (a point is accepted too). "01" is 1; "", "ja" and "1 2" raise the

@@ -188,6 +188,15 @@ void Node::setText(std::string_view text) const {
         n_.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
 
+void Removals::setText(const Node& element, std::string_view text) {
+    if (element)
+        walkElements(element.raw(), [this](pugi::xml_node n) {
+            gone_.insert(n.internal_object());
+            return false;
+        }, [](pugi::xml_node) {});
+    element.setText(text);
+}
+
 Node Node::appendElement(std::string_view name, std::string_view text) const {
     if (!n_) nullUse();
     Node child(n_.append_child(std::string(name).c_str()));

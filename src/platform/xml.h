@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,25 @@ public:
 
 private:
     mutable pugi::xml_node n_;  // a handle; editing through it does not change the handle
+};
+
+// Writes of one edit over handles gathered before it. Setting an element's
+// text removes whatever the element held, and a damaged file may hold a
+// gathered element there (an entry inside another entry's field): such an
+// edit writes through here and skips what an earlier write removed, instead
+// of touching freed memory.
+class Removals {
+public:
+    // Node::setText, after noting every element inside `element`.
+    void setText(const Node& element, std::string_view text);
+    // Whether an earlier setText removed the element.
+    bool removed(const Node& element) const { return gone_.count(element.raw().internal_object()) != 0; }
+    // An element made after some writes may take the memory of one they
+    // removed: an edit that goes on asking about it tells so first.
+    void made(const Node& element) { gone_.erase(element.raw().internal_object()); }
+
+private:
+    std::unordered_set<const pugi::xml_node_struct*> gone_;
 };
 
 class Document {

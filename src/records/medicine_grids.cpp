@@ -141,19 +141,19 @@ void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const C
             setPicture(grid, images, fields.isOne(F::Checked) ? icons.ticked : icons.unticked);
             break;
         case Content::Medicine: {
-            std::string text = fields.text(F::ProductName);
+            std::string text = isolated(fields.text(F::ProductName));
             for (F::Field part : {F::Form, F::Str, F::CompanyName}) {
                 text += ' ';
-                text += fields.text(part);
+                text += isolated(fields.text(part));
             }
             grid.setText(text);
             break;
         }
         case Content::Prescribed: grid.setText(fields.text(F::PrescribedTimestamp)); break;
-        case Content::Dispensings: grid.setText(fields.text(F::DispensingRepeatNumber) + " ggr"); break;
+        case Content::Dispensings: grid.setText(isolated(fields.text(F::DispensingRepeatNumber)) + " ggr"); break;
         case Content::Packages:
             grid.setText(fields.has(F::PackageSize)
-                             ? fields.text(F::NumberOfPackages) + " X " + fields.text(F::PackageSize)
+                             ? isolated(fields.text(F::NumberOfPackages)) + " X " + isolated(fields.text(F::PackageSize))
                              : std::string());
             break;
         case Content::Id: grid.setText(fields.text(F::ID)); break;

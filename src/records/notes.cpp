@@ -18,8 +18,8 @@ std::string text(const xml::Node& product, const char* name) {
     return product.child(name).text();
 }
 
-void set(const xml::Node& product, const char* name, const std::string& value) {
-    product.child(name).setText(value);
+void set(xml::Removals& edit, const xml::Node& product, const char* name, const std::string& value) {
+    edit.setText(product.child(name), value);
 }
 
 xml::Node productOf(const xml::Document& doc, const std::string& id) {
@@ -30,16 +30,16 @@ xml::Node productOf(const xml::Document& doc, const std::string& id) {
 }
 
 // The note of one product with a stamp read now.
-void writeNote(AppContext& ctx, const xml::Node& product, const std::string& note) {
+void writeNote(AppContext& ctx, xml::Removals& edit, const xml::Node& product, const std::string& note) {
     const AuditStamp stamp = patient::auditStamp(ctx);
-    set(product, "ExtendedMedicalInfo", note);
-    set(product, "ExtendedMedicalInfoBy", stamp.by);
-    set(product, "ExtendedMedicalInfoTimestamp", stamp.time);
+    set(edit, product, "ExtendedMedicalInfo", note);
+    set(edit, product, "ExtendedMedicalInfoBy", stamp.by);
+    set(edit, product, "ExtendedMedicalInfoTimestamp", stamp.time);
 }
 
-void clearNoteAndWarning(AppContext& ctx, const xml::Node& product) {
-    set(product, "Allergic", "0");
-    writeNote(ctx, product, "");
+void clearNoteAndWarning(AppContext& ctx, xml::Removals& edit, const xml::Node& product) {
+    set(edit, product, "Allergic", "0");
+    writeNote(ctx, edit, product, "");
 }
 
 // The RegNr group of a product; none for an empty RegNr.
@@ -48,6 +48,15 @@ std::vector<xml::Node> groupOf(const xml::Document& doc, const xml::Node& produc
     if (regNr.empty())
         return {};
     return patient::RegNrGroup(doc, regNr);
+}
+
+// `write` on every member that the writes before it left in the document:
+// in a damaged file one member may stand inside another's field.
+template <class Write>
+void forEachLeft(xml::Removals& edit, const std::vector<xml::Node>& members, Write write) {
+    for (const xml::Node& member : members)
+        if (!edit.removed(member))
+            write(member);
 }
 
 const char* flagText(bool on) { return on ? "1" : "0"; }
@@ -74,7 +83,7 @@ std::string LinesForBox(const std::string& stored) {
 }
 
 std::string ChangedBy(const std::string& by, const std::string& time) {
-    return by + " - " + time;
+    return isolated(by) + " - " + isolated(time);
 }
 
 bool FlagTicks(const std::string& text) {
@@ -86,7 +95,8 @@ bool FlagTicks(const std::string& text) {
 NotePanel ReadNotePanel(const xml::Document& doc, const std::string& id, const std::string& medicine) {
     const xml::Node product = productOf(doc, id);
     NotePanel p;
-    p.caption = "Notering för patient ang: " + medicine + ", ordinerat av: " + text(product, "PrescribedBy");
+    p.caption = "Notering för patient ang: " + isolated(medicine) +
+                ", ordinerat av: " + isolated(text(product, "PrescribedBy"));
     p.note = LinesForBox(text(product, "ExtendedMedicalInfo"));
     p.historyButton = toNumber(text(product, "AllergicHistory")) == 1;
     p.allergic = FlagTicks(text(product, "Allergic"));
@@ -110,8 +120,8 @@ AuditStamp SaveNote(AppContext& ctx, const std::string& path, const std::string&
     AuditStamp shown;
     patient::ChangePatientFile(path, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
-        for (const xml::Node& member : groupOf(doc, product))
-            writeNote(ctx, member, note);
+        xml::Removals edit;
+        forEachLeft(edit, groupOf(doc, product), [&](const xml::Node& member) { writeNote(ctx, edit, member, note); });
         shown = patient::auditStamp(ctx);
     });
     return shown;
@@ -120,9 +130,10 @@ AuditStamp SaveNote(AppContext& ctx, const std::string& path, const std::string&
 void DeleteNote(AppContext& ctx, const std::string& path, const std::string& id) {
     patient::ChangePatientFile(path, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
-        clearNoteAndWarning(ctx, product);
-        for (const xml::Node& member : groupOf(doc, product))
-            clearNoteAndWarning(ctx, member);
+        const std::vector<xml::Node> group = groupOf(doc, product);
+        xml::Removals edit;
+        clearNoteAndWarning(ctx, edit, product);
+        forEachLeft(edit, group, [&](const xml::Node& member) { clearNoteAndWarning(ctx, edit, member); });
     });
 }
 
@@ -132,9 +143,9 @@ MedicalNote ReadMedicalNote(const std::string& path, const std::string& id) {
     const xml::Document doc = patient::LoadPatientFile(path);
     const xml::Node product = productOf(doc, id);
     MedicalNote n;
-    n.caption = "Notering om: " + text(product, "ProductName") + " " + text(product, "Form") + " " +
-                text(product, "Str") + " " + text(product, "CompanyName") +
-                ", ordinerat av: " + text(product, "PrescribedBy");
+    n.caption = "Notering om: " + isolated(text(product, "ProductName")) + " " + isolated(text(product, "Form")) +
+                " " + isolated(text(product, "Str")) + " " + isolated(text(product, "CompanyName")) +
+                ", ordinerat av: " + isolated(text(product, "PrescribedBy"));
     n.note = LinesForBox(text(product, "ExtendedMedicalInfo"));
     n.allergic = FlagTicks(text(product, "Allergic"));
     return n;
@@ -144,10 +155,11 @@ void SaveMedicalNote(AppContext& ctx, const std::string& path, const std::string
                      const std::string& note) {
     patient::ChangePatientFile(path, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
-        for (const xml::Node& member : groupOf(doc, product)) {
-            set(member, "Allergic", flagText(allergic));
-            writeNote(ctx, member, note);
-        }
+        xml::Removals edit;
+        forEachLeft(edit, groupOf(doc, product), [&](const xml::Node& member) {
+            set(edit, member, "Allergic", flagText(allergic));
+            writeNote(ctx, edit, member, note);
+        });
     });
 }
 
@@ -171,8 +183,10 @@ void SaveAllergicHistory(AppContext& ctx, const std::string& path, const std::st
                          const StatusChange& change, StatusWindow window) {
     patient::ChangePatientFile(path, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
-        if (window == StatusWindow::Notes)
-            set(product, "AllergicHistory", "1");
+        if (window == StatusWindow::Notes) {
+            xml::Removals flag;
+            set(flag, product, "AllergicHistory", "1");
+        }
         const std::string regNr = text(product, "RegNr");
         const xml::Document entry = CreateAllergicHistoryNode(ctx, regNr, change);
 
@@ -183,10 +197,11 @@ void SaveAllergicHistory(AppContext& ctx, const std::string& path, const std::st
         history = doc.root().append(history);
 
         if (!regNr.empty()) {
-            for (const xml::Node& member : patient::RegNrGroup(doc, regNr)) {
-                set(member, "Allergic", flagText(change.allergic));
-                set(member, "AllergicHistory", "1");
-            }
+            xml::Removals edit;
+            forEachLeft(edit, patient::RegNrGroup(doc, regNr), [&](const xml::Node& member) {
+                set(edit, member, "Allergic", flagText(change.allergic));
+                set(edit, member, "AllergicHistory", "1");
+            });
         }
     });
 }

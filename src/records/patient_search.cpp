@@ -32,7 +32,7 @@ void AddPatientToList(const std::string& path, const std::string& pnr,
     const xml::Document doc = patient::LoadPatientFileKeepingTabs(path);
     const std::string stored = patient::PatientField(doc, "Pnr").text();
     if (BeginsWithIgnoringCase(stored, pnr))
-        add(stored + " " + patient::PatientField(doc, "FamilyName").text());
+        add(stored + " " + isolated(patient::PatientField(doc, "FamilyName").text()));
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ PatientDetails ReadPatientDetails(const std::string& dataPath, const std::string
     auto field = [&doc](const char* name) { return patient::PatientField(doc, name).text(); };
     PatientDetails d;
     d.pnr = field("Pnr");
-    d.name = field("FirstGivenName") + " " + field("FamilyName");
+    d.name = isolated(field("FirstGivenName")) + " " + isolated(field("FamilyName"));
     d.address = field("StreetName");
-    d.zipCity = field("PostalCode") + " " + field("City");
+    d.zipCity = isolated(field("PostalCode")) + " " + isolated(field("City"));
     return d;
 }
 

@@ -274,7 +274,13 @@ TEST_F(RealBrowser, TheStandInsButtonWritesAMessageThatImports) {
     ASSERT_TRUE(eventually([&] { return w->readyState() == 4; }));
     w->submitForm(kFirstForm);
 
-    ASSERT_TRUE(eventually([&] { return !files::listFiles(run.ctx.inFolder()).empty(); }));
+    // The stand-in writes under another name first and renames it when whole.
+    ASSERT_TRUE(eventually([&] {
+        for (const files::FileEntry& f : files::listFiles(run.ctx.inFolder()))
+            if (files::endsInXml(f.name))
+                return true;
+        return false;
+    }));
     EXPECT_TRUE(import::ReadFolder(run.ctx));
     xml::Document imported =
         patient::LoadPatientFile(patient::PatientFilePath(run.ctx.login.gDataPath, "191212121212"));

@@ -79,6 +79,22 @@ TEST(SetLoginState, ReadsTheDataPathFromTheSettingsFile) {
     EXPECT_TRUE(app.boxes.shown.empty());
 }
 
+// The start: what killed saves left in the data folder (and beside the
+// settings file) goes; the patient files stay.
+TEST(SetLoginState, RemovesWhatKilledSavesLeftInTheDataFolder) {
+    test::TestApp app;
+    const std::string data = app.ctx.programFolder + "/data/";
+    files::createFolder(data);
+    writeSettings(app, "<Settings><DataPath>" + data + "</DataPath></Settings>");
+    test::writeFile(data + "1.xml", "p");
+    test::writeFile(data + files::temporaryName("1.xml"), std::string(5000, 'h'));
+    test::writeFile(data + files::lockName("2.xml"), "");
+    test::writeFile(app.ctx.systemFolder() + "/" + files::temporaryName("Settings.xml"), "half");
+    SetLoginState(app.ctx, "anna", "pw", "Dr Anna");
+    EXPECT_EQ(test::namesIn(data), std::vector<std::string>{"1.xml"});
+    EXPECT_EQ(test::namesIn(app.ctx.systemFolder()), std::vector<std::string>{"Settings.xml"});
+}
+
 TEST(SetLoginState, DamagedSettingsFileIsReportedAndKeepsTheDataPath) {
     test::TestApp app;
     writeSettings(app, "<Settings><DataPath>/x/</Settings>");
@@ -105,6 +121,7 @@ TEST(SetLoginState, SettingsWithoutDataPathFailsWith91AfterSettingTheUser) {
 TEST(Errors, OwnNumbersAndDescriptions) {
     EXPECT_EQ(errSettingsFile, static_cast<std::int32_t>(0x80040201u));
     EXPECT_EQ(errPatientFileMissing, static_cast<std::int32_t>(0x80040207u));
+    EXPECT_EQ(errPatientFileInUse, static_cast<std::int32_t>(0x80040208u));
     EXPECT_EQ(patientFileDamaged("R").description(), "Patientfil är skadad.\r\nAnledning: R");
     EXPECT_EQ(patientFileDamaged("R").number(), -2147220988);
     EXPECT_EQ(noInFolderError().description(), "Det finns ingen katalog för inkommande recept.");

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/patient_edit.h"
@@ -53,4 +59,100 @@ TEST(PatientEdit, NothingIsWrittenWhenTheChangeOrTheLoadFails) {
     EXPECT_EQ(test::readFile(path), "not scrambled xml");
     EXPECT_EQ(test::errorOf([&] { pf::ChangePatientFile(dir.file("none.xml"), [](xml::Document&) {}); }),
               err::kFileNotFound);
+}
+
+// ---- Two programs changing one patient file ----
+
+namespace {
+
+// Runs `body` in a child process; its exit status is 0 when body returned.
+pid_t inChild(const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            body();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    return pid;
+}
+
+int exitOf(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Appends <name/> to PatientData, slowly enough that an unguarded save of
+// another program would fall between this one's load and save.
+void addMark(const std::string& path, const std::string& name) {
+    pf::ChangePatientFile(path, [&](xml::Document& doc) {
+        pf::PatientDataNode(doc).appendElement(name);
+        ::usleep(2000);
+    });
+}
+
+}  // namespace
+
+TEST(PatientEditBetweenPrograms, ChangesOfTwoProgramsAtOnceAreAllKept) {
+    test::TempDir dir;
+    const std::string path = dir.file("1.xml");
+    pf::SavePatientFile(pf::NewPatientXML(), path);
+    constexpr int kEach = 25;
+    const pid_t other = inChild([&] {
+        for (int i = 0; i < kEach; ++i)
+            addMark(path, "B");
+    });
+    for (int i = 0; i < kEach; ++i)
+        addMark(path, "A");
+    ASSERT_EQ(exitOf(other), 0);
+    const xml::Document doc = pf::LoadPatientFile(path);
+    EXPECT_EQ(doc.selectAll("//PatientData/A").size(), std::size_t(kEach));
+    EXPECT_EQ(doc.selectAll("//PatientData/B").size(), std::size_t(kEach));
+    EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"1.xml"}) << "no lock or temporary file is left";
+}
+
+TEST(PatientEditBetweenPrograms, AChangeThatWaitsTooLongChangesNothingAndSaysTheFileIsInUse) {
+    test::TempDir dir;
+    const std::string path = dir.file("1.xml");
+    pf::SavePatientFile(pf::NewPatientXML(), path);
+    int started[2], release[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = inChild([&] {
+        pf::ChangePatientFile(path, [&](xml::Document& doc) {
+            pf::PatientDataNode(doc).appendElement("B");
+            char c = 1;
+            (void)!::write(started[1], &c, 1);
+            (void)!::read(release[0], &c, 1);
+        });
+    });
+    char c = 0;
+    ASSERT_EQ(::read(started[0], &c, 1), 1);
+    const std::string before = test::readFile(path);
+
+    const int wait = pf::patientFileWaitMs;
+    pf::patientFileWaitMs = 200;
+    try {
+        addMark(path, "A");
+        ADD_FAILURE() << "the change went through while another program held the file";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), errPatientFileInUse);
+        EXPECT_EQ(e.description(), "Patientens fil används av ett annat program. Försök igen om en stund.");
+        EXPECT_TRUE(e.systemFault());
+    }
+    pf::patientFileWaitMs = wait;
+    EXPECT_EQ(test::readFile(path), before);
+
+    ASSERT_EQ(::write(release[1], &c, 1), 1);
+    ASSERT_EQ(exitOf(other), 0);
+    // Once the other program is done, the same change goes through on top of its.
+    addMark(path, "A");
+    const xml::Document doc = pf::LoadPatientFile(path);
+    EXPECT_EQ(doc.selectAll("//PatientData/B").size(), 1u);
+    EXPECT_EQ(doc.selectAll("//PatientData/A").size(), 1u);
+    for (int fd : {started[0], started[1], release[0], release[1]})
+        ::close(fd);
 }

@@ -24,8 +24,12 @@ xml::Document& InsertProductNode(xml::Document& patDoc, xml::Node product) {
     xml::Node list = lists.empty() ? xml::Node() : lists.front();
 
     std::optional<std::string> newRegNr;
+    xml::Removals edit;
     for (const xml::Node& older : patient::AllProducts(patDoc))
-        import::MergeOlderEntry(older, older.child("RegNr").text(), product, newRegNr);
+        if (!edit.removed(older))
+            import::MergeOlderEntry(edit, older, older.child("RegNr").text(), product, newRegNr);
+    if (!list.isNull() && edit.removed(list))
+        list = xml::Node();
 
     // A new list goes last under the root; placing it before the entry is
     // put into it gives the same document.
@@ -315,4 +319,24 @@ TEST(InsertProductNode, ImportOfAWholeMessageEqualsMergingItemByItem) {
         EXPECT_EQ(got.error, expected.error);
         EXPECT_EQ(got.xml, expected.xml);
     }
+}
+
+// A damaged file: an entry of the same medicine stands inside the Checked
+// of an older one (its text "1" makes the older one current), together with
+// enough elements that their memory is handed back. Taking the older one
+// out removes it; the merge then leaves it alone.
+TEST(InsertProductNode, AnEntryThatTakingAnOlderOneOutRemovedIsLeftAlone) {
+    std::string pad;
+    for (int i = 0; i < 1500; ++i)
+        pad += "<f/>";
+    std::string older = productXml("old", "1");
+    const std::string checked = "<Checked>1</Checked>";
+    older.replace(older.find(checked), checked.size(),
+                  "<Checked>" + pad + "<Product><RegNr>1</RegNr></Product>" + pad + "</Checked>");
+    xml::Document doc = parse("<Patient><PatientData/><MedicalList>" + older + "</MedicalList></Patient>");
+    xml::Document list = entries({{"new", "1"}});
+    InsertProductNode(doc, newEntry(list));
+    EXPECT_EQ(doc.selectAll("//Product").size(), 2u);
+    EXPECT_EQ(field(entryById(doc, "old"), "Checked"), "0");
+    EXPECT_EQ(field(entryById(doc, "new"), "Checked"), "1");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,11 +11,13 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/patient_edit.h"
 #include "fsize_limit.h"
 #include "platform/memory.h"
 #include "import/prescription.h"
 #include "import/read_folder.h"
 #include "import_support.h"
+#include "platform/files.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -444,4 +447,67 @@ TEST(ReadFolder, MemoryOfALargeMessageIsHandedBackAfterTheScan) {
     EXPECT_TRUE(ReadFolder(app.ctx));
     const long idle = idleBytes();
     EXPECT_LT(idle, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept after the scan: " << idle;
+}
+
+// Another program is changing the patient's file all the while: the scan
+// waits a little, then leaves the message where it is and ends without an
+// error; the patient file is as the other program leaves it. The next scan
+// takes the message in.
+TEST(ReadFolder, AMessageWhosePatientFileIsInUseWaitsForTheNextScan) {
+    ImportApp app;
+    const std::string patientPath = patient::PatientFilePath(app.ctx.login.gDataPath, kPnr);
+    app.putMessage("a.xml", fixture("three_items.xml"));
+    const int wait = patient::patientFileWaitMs;
+    patient::patientFileWaitMs = 100;
+    {
+        const files::FileLock other(patientPath, 0);
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(ReadFolder(app.ctx));
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"a.xml"});
+        EXPECT_FALSE(files::fileExists(patientPath));
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+    }
+    patient::patientFileWaitMs = wait;
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_EQ(app.patient(kPnr).selectAll("//Product").size(), 3u);
+}
+
+// The import in one program and a window's changes in another, on one data
+// folder at the same time: every message and every change is in the file.
+TEST(ReadFolder, AnImportAndAnotherProgramsChangesLoseNothing) {
+    ImportApp app;
+    const std::string patientPath = patient::PatientFilePath(app.ctx.login.gDataPath, kPnr);
+    app.putMessage("first.xml", fixture("three_items.xml"));
+    ASSERT_TRUE(ReadFolder(app.ctx));
+    constexpr int kMessages = 15, kChanges = 30;
+    const pid_t other = ::fork();
+    if (other == 0) {
+        int failed = 0;
+        for (int i = 0; i < kChanges; ++i) {
+            try {
+                patient::ChangePatientFile(patientPath, [&](xml::Document& doc) {
+                    patient::PatientField(doc, "GeneralInfo").appendElement("Change");
+                });
+            } catch (...) {
+                ++failed;
+            }
+        }
+        ::_exit(failed);
+    }
+    const std::string message = fixture("three_items.xml");
+    for (int i = 0; i < kMessages; ++i) {
+        std::string next = message;
+        next.replace(next.find("PS-4711"), 7, "PS-" + std::to_string(i));
+        app.putMessage("m" + std::to_string(i) + ".xml", next);
+        EXPECT_TRUE(ReadFolder(app.ctx));
+    }
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "changes of the other program failed";
+    const xml::Document doc = app.patient(kPnr);
+    EXPECT_EQ(doc.selectAll("//Product").size(), std::size_t(3 * (kMessages + 1)));
+    EXPECT_EQ(doc.selectAll("//GeneralInfo/Change").size(), std::size_t(kChanges));
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
 }

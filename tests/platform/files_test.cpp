@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "fsize_limit.h"
 #include "platform/error.h"
@@ -186,4 +192,66 @@ TEST(Files, SavesOfOneFileAtTheSameTimeTakeTurns) {
     one.join();
     two.join();
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"p.xml"});
+}
+
+// At start, what killed saves left is removed: the temporary file and the
+// lock file of a file named *.xml, unless a program holds it; nothing else.
+TEST(Files, LeftoversOfKilledSavesAreRemovedUnlessAProgramHoldsThem) {
+    TempDir dir;
+    const std::vector<std::string> kept = {"p.xml", "q.xml", ".bashrc~", "notes.txt~", ".a.b~", "x#"};
+    for (const std::string& name : kept)
+        test::writeFile(dir.file(name), "keep");
+    for (const char* name : {"p.xml", "r.xml", "Settings.xml"}) {
+        test::writeFile(dir.file(files::temporaryName(name)), std::string(1000, 'h'));
+        test::writeFile(dir.file(files::lockName(name)), "");
+    }
+    // A save of q.xml under way, and a change of it.
+    const std::string saving = dir.file(files::temporaryName("q.xml"));
+    test::writeFile(saving, "half");
+    const int held = ::open(saving.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const files::FileLock changing(dir.file("q.xml"), 0);
+    ASSERT_TRUE(changing.held());
+
+    EXPECT_EQ(files::removeLeftovers(dir.path()), 6);
+    std::vector<std::string> expected = kept;
+    expected.push_back(files::temporaryName("q.xml"));
+    expected.push_back(files::lockName("q.xml"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+    ::close(held);
+    EXPECT_EQ(files::removeLeftovers(dir.path() + "/missing"), 0);
+}
+
+// One lock per file: a second holder waits, and gets it once the first
+// lets go; the lock file goes with the last holder.
+TEST(Files, AFileLockExcludesAnotherUntilItEnds) {
+    TempDir dir;
+    const std::string path = dir.file("p.xml");
+    auto first = std::make_unique<files::FileLock>(path, 0);
+    ASSERT_TRUE(first->held());
+    EXPECT_FALSE(files::FileLock(path, 60).held());
+    EXPECT_TRUE(files::FileLock(dir.file("q.xml"), 0).held()) << "another file's lock is its own";
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        first.reset();
+    });
+    {
+        const files::FileLock second(path, 5000);
+        EXPECT_TRUE(second.held());
+    }
+    letGo.join();
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+    EXPECT_TRUE(files::FileLock(dir.file("missing/p.xml"), 0).held()) << "no folder, nothing to guard";
+}
+
+TEST(Files, LockNameIsHiddenAsLongAsTheTemporaryNameAndNeverEndsInXml) {
+    for (const std::string& name : {std::string("p.xml"), std::string("191212121212.xml"), std::string("abc")}) {
+        const std::string lock = files::lockName(name);
+        EXPECT_EQ(lock.front(), '.');
+        EXPECT_EQ(lock.size(), files::temporaryName(name).size());
+        EXPECT_NE(lock, files::temporaryName(name));
+        EXPECT_FALSE(endsInXml(lock)) << name;
+    }
 }

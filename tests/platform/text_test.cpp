@@ -55,3 +55,26 @@ TEST(Text, ToNumberReadsRegionalNumbers) {
         }
     }
 }
+
+// A text from a file keeps its own direction: one that could set a
+// direction is wrapped in an isolate (its own isolates balanced inside);
+// any other comes back as it was.
+TEST(Text, FileTextThatSetsADirectionIsIsolated) {
+    const std::string fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9", rlo = "\xE2\x80\xAE", rli = "\xE2\x81\xA7";
+    const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    const struct {
+        std::string file, shown;
+    } cases[] = {
+        {"", ""},
+        {"Åsa Öberg", "Åsa Öberg"},
+        {"Dr " + rlo + "kcyN", fsi + "Dr " + rlo + "kcyN" + pdi},
+        {hebrew, fsi + hebrew + pdi},
+        // A pop of its own would end the wrapping isolate early: dropped.
+        {"a" + pdi + rlo + "b", fsi + "a" + rlo + "b" + pdi},
+        // An isolate of its own left open is closed inside the wrapping one.
+        {rli + "x", fsi + rli + "x" + pdi + pdi},
+        {rli + "x" + pdi + pdi, fsi + rli + "x" + pdi + pdi},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isolated(c.file), c.shown) << c.file;
+}

@@ -136,6 +136,21 @@ TEST_F(NoteEdits, MedicalNoteOfAProduct) {
     EXPECT_EQ(test::errorOf([&] { records::ReadMedicalNote(path, "X"); }), err::kObjectNotSet);
 }
 
+// A right-to-left override in a name turns that name alone around, never
+// the program's own text after it.
+TEST_F(NoteEdits, NamesFromTheFileKeepTheirDirectionToThemselves) {
+    const std::string rlo = "\xE2\x80\xAE", fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
+    const std::string stored = "&#x202E;";  // as a save keeps what the code page cannot hold
+    write(productXml({{"ID", "A"}, {"PrescribedBy", stored + "Dr X"}, {"ExtendedMedicalInfoBy", stored + "Dr Y"},
+                      {"CompanyName", stored + "AB"}}));
+    const records::NotePanel panel = records::ReadNotePanel(this->stored(), "A", rlo + "Alvedon");
+    EXPECT_EQ(panel.caption, "Notering för patient ang: " + fsi + rlo + "Alvedon" + pdi + ", ordinerat av: " + fsi +
+                                 rlo + "Dr X" + pdi);
+    EXPECT_EQ(panel.changed, fsi + rlo + "Dr Y" + pdi + " - ");
+    EXPECT_EQ(records::ReadMedicalNote(path, "A").caption, "Notering om: Alvedon Tablett 500 mg " + fsi + rlo + "AB" +
+                                                               pdi + ", ordinerat av: " + fsi + rlo + "Dr X" + pdi);
+}
+
 TEST(NoteFlags, AWarningFlagIsReadAsAWholeNumber) {
     const struct {
         const char* text;
@@ -215,6 +230,52 @@ TEST_F(NoteEdits, DeletingForAProductWithoutRegNrClearsThatProductAlone) {
     records::DeleteNote(app.ctx, path, "B");
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"a", ""}));
     EXPECT_EQ(column("Allergic"), (std::vector<std::string>{"1", "0"}));
+}
+
+// A damaged file: entry B of medicine R1 stands inside a field of entry A
+// of the same medicine, with many elements around it (so that its memory
+// is handed back when that field is written), and lacks fields of its own.
+// An edit that writes the field on A first removes B; B must then be left
+// alone: the edit ends as if B had never been in the group.
+TEST_F(NoteEdits, AnEntryThatAnEarlierWriteRemovedIsLeftAlone) {
+    std::string pad;
+    for (int i = 0; i < 1500; ++i)
+        pad += "<f/>";
+    const std::string nested =
+        productXml({{"ID", "B"}, {"RegNr", "R1"}}, {"ExtendedMedicalInfoBy", "AllergicHistory"});
+    using Column = std::vector<std::string>;
+    const struct {
+        const char* field;  // of A, holding B
+        std::function<void()> edit;
+        const char* column;
+        Column after;
+    } cases[] = {
+        {"ExtendedMedicalInfo", [&] { records::SaveNote(app.ctx, path, "C", "ny"); }, "ExtendedMedicalInfo",
+         {"ny", "ny"}},
+        {"ExtendedMedicalInfo", [&] { records::DeleteNote(app.ctx, path, "C"); }, "ExtendedMedicalInfo", {"", ""}},
+        {"Allergic", [&] { records::DeleteNote(app.ctx, path, "A"); }, "Allergic", {"0", "0"}},
+        {"ExtendedMedicalInfo", [&] { records::SaveMedicalNote(app.ctx, path, "C", true, "ny"); }, "Allergic",
+         {"1", "1"}},
+        {"Allergic", [&] { records::SaveMedicalNote(app.ctx, path, "C", true, "ny"); }, "ExtendedMedicalInfo",
+         {"ny", "ny"}},
+        {"Allergic",
+         [&] { records::SaveAllergicHistory(app.ctx, path, "C", {true, "utslag"}, records::StatusWindow::Notes); },
+         "AllergicHistory", {"1", "1"}},
+        {"Allergic",
+         [&] {
+             records::SaveAllergicHistory(app.ctx, path, "A", {false, ""}, records::StatusWindow::MedicineNote);
+         },
+         "Allergic", {"0", "0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.column);
+        write(productXml({{"ID", "A"}, {"RegNr", "R1"}, {c.field, pad + nested + pad}}) +
+              productXml({{"ID", "C"}, {"RegNr", "R1"}, {"ExtendedMedicalInfo", "c"}, {"Allergic", "1"}}));
+        ASSERT_NO_THROW(c.edit());
+        EXPECT_EQ(column("ID"), (Column{"A", "C"}));
+        EXPECT_EQ(column(c.column), c.after);
+        EXPECT_EQ(plain().find("<f"), std::string::npos);
+    }
 }
 
 TEST_F(NoteEdits, AWriteThatFailsLeavesTheFileAsItWas) {
