@@ -11,6 +11,7 @@
 #include "gui/text_box.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 
 namespace vistrel {
 
@@ -64,12 +65,7 @@ frmAllergicExtendedInfo::frmAllergicExtendedInfo(WindowHub& hub)
     cmdSave = new QPushButton(QStringLiteral("OK"), this);
     cmdSave->setGeometry(width() - 8 - 90, height() - 38, 90, 28);
     cmdCancel->setGeometry(cmdSave->x() - 8 - 90, cmdSave->y(), 90, 28);
-    for (QPushButton* b : {cmdSave, cmdCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    setTabOrder(txtExtendedMedicalInfo, cmdSave);
-    setTabOrder(cmdSave, cmdCancel);
+    declareKeys(*this, {txtExtendedMedicalInfo, cmdSave, cmdCancel});
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }

@@ -11,6 +11,7 @@
 #include "gui/look.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "records/history_grid.h"
 #include "records/notes.h"
 
@@ -52,9 +53,8 @@ frmAllergicHistory::frmAllergicHistory(WindowHub& hub)
 
     cmdBack = new QPushButton(QStringLiteral("Återgå"), this);
     cmdBack->setGeometry(width() - 8 - 100, height() - 40, 100, 28);
-    cmdBack->setDefault(true);
-    setTabOrder(cmdBack, FlexGridCtl);
-    cmdBack->setFocus();
+    // No cancel button: Escape does not close the window.
+    declareKeys(*this, {cmdBack, FlexGridCtl}, cmdBack);
     connect(cmdBack, &QPushButton::clicked, this, [this] { cmdBack_Click(); });
 }
 
@@ -93,15 +93,6 @@ void frmAllergicHistory::cmdBack_Click() {
 
 void frmAllergicHistory::reject() {
     cmdBack_Click();
-}
-
-void frmAllergicHistory::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Escape does not close the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace vistrel

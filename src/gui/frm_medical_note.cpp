@@ -13,6 +13,7 @@
 #include "gui/text_box.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "records/notes.h"
 
 namespace vistrel {
@@ -44,20 +45,14 @@ frmMedicalNote::frmMedicalNote(WindowHub& hub)
     cmdSave->setGeometry(width() - 8 - 90, 123, 90, 28);
     cmdDelete = new QPushButton(QStringLiteral("Ta bort notering"), this);
     cmdDelete->setGeometry(cmdSave->x() - 8 - 120, 123, 120, 28);
-    for (QPushButton* b : {cmdSave, cmdDelete}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
 
     lblEscape = new QLabel(QStringLiteral("Esc stänger utan att spara."), this);
     lblEscape->setGeometry(Label1->x() + Label1->width() + 16, 128, cmdDelete->x() - Label1->x() - Label1->width() - 24,
                            18);
     lblEscape->hide();
 
-    setTabOrder(txtExtendedMedicalInfo, cmdSave);
-    setTabOrder(cmdSave, chkAllergic);
-    setTabOrder(chkAllergic, cmdDelete);
-    txtExtendedMedicalInfo->setFocus();
+    declareKeys(*this, {txtExtendedMedicalInfo, cmdSave, chkAllergic, cmdDelete}, nullptr, nullptr,
+                        [this] { reject(); });
 
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });

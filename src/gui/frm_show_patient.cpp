@@ -22,6 +22,7 @@
 #include "gui/screen_density.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -152,18 +153,13 @@ frmShowPatient::frmShowPatient(WindowHub& hub)
     cmdNyPatient->setGeometry(530, 474, 120, 28);
     cmdSend = plainButton(this, QStringLiteral("Ordinera"));
     cmdSend->setGeometry(660, 474, 116, 28);
-    setDefaultButton(cmdSend);
-    setCancelButton(cmdNyPatient);
 
     Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
     txtLoggedIn = transparentLabel(this, QString());
 
-    setTabOrder(chkMode, FlexGridCtl);
-    setTabOrder(FlexGridCtl, cmdNote);
-    setTabOrder(cmdNote, cmdExtInfo);
-    setTabOrder(cmdExtInfo, cmdPatInfo);
-    setTabOrder(cmdPatInfo, cmdNyPatient);
-    setTabOrder(cmdNyPatient, cmdSend);
+    declareKeys(*this,
+                {chkMode, FlexGridCtl, cmdAllergicHistory, cmdNote, cmdExtInfo, cmdPatInfo, cmdNyPatient, cmdSend},
+                cmdSend, cmdNyPatient);
 
     AppContext& ctx = hub_.ctx();
     FlexGridCtl->onSelChange = [this, &ctx] {
