@@ -87,6 +87,14 @@ protected:
             if (watched == &window_)
                 QTimer::singleShot(0, this, [this] { focusIfInFront(); });
             return false;
+        case QEvent::WindowStateChange:
+            // Some window managers offer a minimise box whatever a window
+            // asks for, and minimise the window it belongs to along with it:
+            // a window without one never stays minimised.
+            if (watched == &window_ && window_.isWindow() &&
+                !window_.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) && window_.isMinimized())
+                QTimer::singleShot(0, this, [this] { restore(); });
+            return false;
         case QEvent::KeyPress:
             return keyPress(watched, static_cast<QKeyEvent*>(event));
         default:
@@ -97,6 +105,17 @@ protected:
 private:
     bool canTakeFocus(const QWidget* w) const {
         return w && w->isEnabled() && w->isVisibleTo(&window_) && (w->focusPolicy() & Qt::TabFocus);
+    }
+
+    void restore() {
+        if (!window_.isMinimized())
+            return;
+        QWidget* owner = window_.parentWidget() ? window_.parentWidget()->window() : nullptr;
+        if (owner && owner->isMinimized())
+            owner->showNormal();
+        window_.showNormal();
+        window_.raise();
+        window_.activateWindow();
     }
 
     void focusIfInFront() {

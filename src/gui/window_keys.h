@@ -19,6 +19,8 @@ namespace vistrel {
 //   Enter); the default button is drawn as such;
 // - Escape presses the cancel button, and does nothing without one;
 // - Tab and Shift+Tab go round the window's own controls and never leave it.
+// A window without a minimise box is shown again at once when a window
+// manager minimises it all the same, and so is the window it belongs to.
 //
 // Gives `window` its keyboard, or replaces what it had; call it once the
 // window's controls exist. `escape` is what Escape does in a window without

@@ -234,6 +234,7 @@ TEST_F(Keys, TheDetailsDialogClosesOnlyByItsButtonAndEnterThenStaysWithMerInfo) 
     flush();
     EXPECT_EQ(shown, 2);
     EXPECT_TRUE(handedOff().empty());
+    EXPECT_TRUE(p.cmdSend->isDefault());
 }
 
 TEST_F(Keys, TheSearchWindowsButtonsTakeEnter) {
@@ -330,6 +331,7 @@ TEST_F(Keys, TheMedicineNoteWindowsButtonTakesEnter) {
     EXPECT_TRUE(seen);
     EXPECT_FALSE(hub->medicalNoteExists());
     EXPECT_EQ(column("ExtendedMedicalInfo")[0], "Utsatt");
+    EXPECT_TRUE(p.cmdSend->isDefault());
 }
 
 TEST_F(Keys, OnlyTheLeftButtonMovesThePatientGridsRow) {
@@ -399,4 +401,24 @@ TEST_F(Keys, EveryWindowAsksForExactlyItsDecorations) {
     // The child windows of the main window have no border at all.
     for (MdiChild* child : std::initializer_list<MdiChild*>{&search(), &hub->showPatient(), &hub->extendedInfo()})
         EXPECT_TRUE(child->subWindow()->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(Keys, AWindowWithoutAMinimiseBoxDoesNotStayMinimisedNorDoesItsOwner) {
+    kOpenings[0].open(*this);
+    hub->showPatient().cmdAllergicHistory->click();
+    ASSERT_TRUE(hub->historyExists());
+    frmAllergicHistory& h = hub->history();
+    ASSERT_TRUE(h.isVisible());
+    // As a window manager does it: the main window goes with its dialog.
+    hub->mainWindow().setWindowState(Qt::WindowMinimized);
+    h.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.isMinimized() && !hub->mainWindow().isMinimized(); }));
+    EXPECT_TRUE(h.isVisible());
+    // The main window has its minimise box: alone, it stays minimised.
+    hub->unloadHistory();
+    flush();
+    hub->mainWindow().setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    EXPECT_TRUE(hub->mainWindow().isMinimized());
+    hub->mainWindow().setWindowState(Qt::WindowNoState);
 }
