@@ -2,7 +2,6 @@
 
 #include <QGroupBox>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "core/patient_file.h"

@@ -1,6 +1,5 @@
 #include "gui/frm_settings.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -196,11 +196,20 @@ wait_for 600 grep -q "^prescription document received$" "$WORK/standin.log" ||
 grep -q "^prescribing page$" "$WORK/standin.log" || fail "the prescribing page was never loaded"
 
 # Ctrl+A asks the quit question; Enter answers its default, Yes.
-xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
-sleep 0.3
-xdotool key ctrl+a
-wait_for 100 bash -c '[ "$(xdotool search --onlyvisible --name "^Vistrel$" | wc -l)" -ge 2 ]' ||
-  fail "Ctrl+A showed no quit question"
+# The browser's window may come up and take the keyboard a while after the
+# page was posted: the key goes to the main window until it asks.
+asked=no
+for _ in 1 2 3 4 5; do
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN" ||
+    fail "cannot focus the main window"
+  sleep 0.3
+  xdotool key ctrl+a
+  if wait_for 50 bash -c '[ "$(xdotool search --onlyvisible --name "^Vistrel$" | wc -l)" -ge 2 ]'; then
+    asked=yes
+    break
+  fi
+done
+[ "$asked" = yes ] || fail "Ctrl+A showed no quit question"
 QUESTION=$(visible '^Vistrel$' | grep -vx "$MAIN" | head -n 1)
 xdotool windowfocus --sync "$QUESTION" 2>/dev/null
 sleep 0.3
