@@ -300,7 +300,9 @@ void FlexGridView::paintCell(QPainter* painter, const QRect& rect, int row, int 
     const grid::FlexGrid& g = *grid_;
     const grid::Cell& cell = g.cellAt(row, col);
     const bool fixed = row == 0 || col < g.FixedCols();
-    const bool highlighted = !fixed && g.HighLight() == 1 && row == g.Row() && col <= g.ColSel();
+    // The selection: row Row from Col to ColSel, whichever way they lie.
+    const bool highlighted = !fixed && g.HighLight() == 1 && row == g.Row() &&
+                             col >= std::min(g.Col(), g.ColSel()) && col <= std::max(g.Col(), g.ColSel());
     const QPalette& pal = palette();
 
     painter->save();
@@ -375,13 +377,15 @@ void FlexGridView::pressAt(int row, int col, QMouseEvent* event, QWidget* source
     const int button = buttonCode(event->button());
     if (!grid_ || button == 0)
         return;
-    setFocus(Qt::MouseFocusReason);
     grid_->setMouseCell(row, col);
     bool changed = false;
-    if (row >= 1 && col >= 0) {
-        changed = row != grid_->Row() || col != grid_->Col();
-        grid_->setRow(row);
-        grid_->setCol(col);
+    // Only the left button selects; the others are only reported.
+    if (button == kLeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        if (row >= 1 && col >= 0) {
+            changed = row != grid_->Row() || col != grid_->Col();
+            selectCell(row, col);
+        }
     }
     const QPoint at = source->mapTo(this, event->position().toPoint());
     QPointer<FlexGridView> self(this);
@@ -405,14 +409,20 @@ void FlexGridView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void FlexGridView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void FlexGridView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
+// The user's selection is the one cell chosen.
+void FlexGridView::selectCell(int row, int col) {
+    grid_->setRow(row);
+    grid_->setCol(col);
+    grid_->setColSel(col);
+}
+
 void FlexGridView::moveCurrentTo(int row, int col) {
     if (!grid_ || grid_->Rows() < 2)
         return;
     row = std::clamp(row, 1, grid_->Rows() - 1);
     if (row == grid_->Row() && col == grid_->Col())
         return;
-    grid_->setRow(row);
-    grid_->setCol(col);
+    selectCell(row, col);
     scrollToCurrent();
     reportSelChange();
 }

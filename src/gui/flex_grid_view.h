@@ -28,11 +28,12 @@ constexpr int kAltMask = 4;
 // events. Row 0 is drawn as the fixed header row and stays in place when
 // the rows scroll; fixed columns are drawn grey but scroll sideways with
 // the rest. The selection drawn is the grid's own: when HighLight is 1, row
-// Row from column FixedCols to ColSel, with or without focus.
+// Row from column Col to ColSel (fixed columns left out), with or without
+// focus.
 //
-// A press over a cell sets MouseRow and MouseCol; on a data row it also
-// makes that cell current. Then SelChange is reported when the current cell
-// changed, then MouseDown. Arrow keys, Page Up/Down and Home/End move the
+// A press over a cell sets MouseRow and MouseCol; a left press on a data
+// row also selects that cell (current, and ColSel on it) and reports
+// SelChange when the current cell changed. Then MouseDown, for any button. Arrow keys, Page Up/Down and Home/End move the
 // current cell among the data rows and report SelChange. Nothing set from
 // code (Row, Col, ColSel) is reported. Enter and Escape are left to the
 // window (its default and cancel buttons).
@@ -83,6 +84,7 @@ private:
     void applyRowHeight(int row);
     // A press at `pos` (in `source`'s coordinates) over cell (row, col).
     void pressAt(int row, int col, QMouseEvent* event, QWidget* source);
+    void selectCell(int row, int col);
     void moveCurrentTo(int row, int col);
     void reportSelChange();
     QPixmap pixmapFor(grid::Picture picture) const;

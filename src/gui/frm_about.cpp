@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "gui/twips.h"
+#include "gui/window_keys.h"
 
 namespace vistrel {
 
@@ -71,16 +72,10 @@ frmAbout::frmAbout(AppContext& ctx, SystemInfoTool& sysInfo, QWidget* parent)
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     place(cmdOK, 2640, 3150, 1440, 420);
-    cmdOK->setDefault(true);
-    cmdOK->setAutoDefault(true);
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     place(cmdSysInfo, 4260, 3150, 1440, 420);
-    // Enter presses the focused button; elsewhere it goes to OK.
-    cmdSysInfo->setAutoDefault(true);
-    setTabOrder(cmdOK, cmdSysInfo);
-    cmdOK->setFocus();
+    declareKeys(*this, {cmdOK, cmdSysInfo}, cmdOK, cmdOK);
 
-    // Escape reaches QDialog::reject, which closes the box like OK.
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });
 

@@ -8,6 +8,7 @@
 #include "gui/text_box.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 
 namespace vistrel {
 
@@ -46,12 +47,7 @@ frmAllergicExtendedInfo::frmAllergicExtendedInfo(WindowHub& hub)
     cmdSave = new QPushButton(QStringLiteral("OK"), this);
     place(cmdSave, twips(width()) - 120 - 1350, twips(height()) - 570, 1350, 420);
     place(cmdCancel, twips(cmdSave->x()) - 120 - 1350, twips(cmdSave->y()), 1350, 420);
-    for (QPushButton* b : {cmdSave, cmdCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    setTabOrder(txtExtendedMedicalInfo, cmdSave);
-    setTabOrder(cmdSave, cmdCancel);
+    declareKeys(*this, {txtExtendedMedicalInfo, cmdSave, cmdCancel});
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }

@@ -2,7 +2,6 @@
 
 #include <QGroupBox>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "core/patient_file.h"
@@ -11,6 +10,7 @@
 #include "gui/look.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "records/history_grid.h"
 #include "records/notes.h"
 
@@ -52,9 +52,8 @@ frmAllergicHistory::frmAllergicHistory(WindowHub& hub)
 
     cmdBack = new QPushButton(QStringLiteral("Återgå"), this);
     place(cmdBack, twips(width()) - 120 - 1500, twips(height()) - 600, 1500, 420);
-    cmdBack->setDefault(true);
-    setTabOrder(cmdBack, FlexGridCtl);
-    cmdBack->setFocus();
+    // No cancel button: Escape does not close the window.
+    declareKeys(*this, {cmdBack, FlexGridCtl}, cmdBack);
     connect(cmdBack, &QPushButton::clicked, this, [this] { cmdBack_Click(); });
 }
 
@@ -93,15 +92,6 @@ void frmAllergicHistory::cmdBack_Click() {
 
 void frmAllergicHistory::reject() {
     cmdBack_Click();
-}
-
-void frmAllergicHistory::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Escape does not close the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace vistrel

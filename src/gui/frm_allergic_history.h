@@ -43,9 +43,6 @@ public slots:
     // The close box unloads the window, as "Återgå" does.
     void reject() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     WindowHub& hub_;
 };

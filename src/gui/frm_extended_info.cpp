@@ -16,6 +16,7 @@
 #include "gui/text_box.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "records/grid_rules.h"
 #include "records/medicine_grids.h"
 #include "platform/text.h"
@@ -98,12 +99,7 @@ frmExtendedInfo::frmExtendedInfo(WindowHub& hub)
     for (QLabel* l : {Label18, txtLoggedIn})
         l->setFont(verdana(8.25));
 
-    setTabOrder(Text2, Text1);
-    setTabOrder(Text1, cmdClose);
-    setTabOrder(cmdClose, chkAllergic);
-    setTabOrder(chkAllergic, cmdDeleteNote);
-    setTabOrder(cmdDeleteNote, cmdAllergicHistory);
-    setTabOrder(cmdAllergicHistory, FlexGridCtl);
+    declareKeys(*this, {Text2, Text1, cmdClose, chkAllergic, cmdDeleteNote, cmdAllergicHistory, FlexGridCtl});
 
     Text1->onUserChange = [this] { Text1_Change(); };
     Text2->onUserChange = [this] { Text2_Change(); };

@@ -16,6 +16,7 @@
 #include "gui/screen_density.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "records/patient_search.h"
 
 namespace vistrel {
@@ -67,11 +68,9 @@ frmMain::frmMain(WindowHub& hub)
     for (QLabel* l : {Label18, txtLoggedIn})
         l->setFont(verdana(8.25));
 
-    setTabOrder(txtSearch, cmdSearchPat);
-    setTabOrder(cmdSearchPat, List1);
-    setTabOrder(List1, cmdSelPat);
     txtSearch->installEventFilter(this);
     List1->installEventFilter(this);
+    declareKeys(*this, {txtSearch, cmdSearchPat, List1, cmdSelPat});
 
     connect(cmdSearchPat, &QPushButton::clicked, this, [this] { cmdSearchPat_Click(); });
     connect(cmdSelPat, &QPushButton::clicked, this, [this] { cmdSelPat_Click(); });

@@ -12,6 +12,7 @@
 #include "gui/text_box.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "records/notes.h"
 
 namespace vistrel {
@@ -43,20 +44,14 @@ frmMedicalNote::frmMedicalNote(WindowHub& hub)
     place(cmdSave, twips(width()) - 120 - 1350, 1845, 1350, 420);
     cmdDelete = new QPushButton(QStringLiteral("Ta bort notering"), this);
     place(cmdDelete, twips(cmdSave->x()) - 120 - 1800, 1845, 1800, 420);
-    for (QPushButton* b : {cmdSave, cmdDelete}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
 
     lblEscape = new QLabel(QStringLiteral("Esc stänger utan att spara."), this);
     const int labelEnd = twips(Label1->x() + Label1->width());
     place(lblEscape, labelEnd + 240, 1920, twips(cmdDelete->x()) - labelEnd - 360, 270);
     lblEscape->hide();
 
-    setTabOrder(txtExtendedMedicalInfo, cmdSave);
-    setTabOrder(cmdSave, chkAllergic);
-    setTabOrder(chkAllergic, cmdDelete);
-    txtExtendedMedicalInfo->setFocus();
+    declareKeys(*this, {txtExtendedMedicalInfo, cmdSave, chkAllergic, cmdDelete}, nullptr, nullptr,
+                        [this] { reject(); });
 
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });

@@ -8,6 +8,7 @@
 #include "gui/look.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "records/patient_search.h"
 
 namespace vistrel {
@@ -39,10 +40,9 @@ frmPatInfo::frmPatInfo(WindowHub& hub)
     row("Postnr, ort:", 1440, Label5, txtZipCity, "txtZipCity");
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setAutoDefault(false);
-    cmdOK->setDefault(false);
     place(cmdOK, (twips(width()) - 1350) / 2, twips(height()) - 570, 1350, 420);
-    cmdOK->setFocus();
+    // OK is neither the default nor the cancel button: Escape does nothing.
+    declareKeys(*this, {cmdOK});
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 }
 

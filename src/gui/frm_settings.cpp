@@ -1,12 +1,12 @@
 #include "gui/frm_settings.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
 #include "gui/twips.h"
+#include "gui/window_keys.h"
 
 namespace vistrel {
 
@@ -31,14 +31,8 @@ frmSettings::frmSettings(AppContext& ctx, FolderPicker& picker, QWidget* owner)
     CancelButton = new QPushButton(QStringLiteral("Avbryt"), this);
     place(CancelButton, 3735, 1200, 1110, 360);
 
-    // Neither button is the default: Enter and Escape do nothing here.
-    for (QPushButton* b : {cmdBrowse, OKButton, CancelButton}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    setTabOrder(txtPath, cmdBrowse);
-    setTabOrder(cmdBrowse, OKButton);
-    setTabOrder(OKButton, CancelButton);
+    // Neither button is the default or the cancel button.
+    declareKeys(*this, {txtPath, cmdBrowse, OKButton, CancelButton});
 
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
@@ -74,18 +68,6 @@ void frmSettings::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         Form_Load();
     QDialog::showEvent(event);
-}
-
-void frmSettings::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }
 
 }  // namespace vistrel

@@ -21,6 +21,7 @@
 #include "gui/screen_density.h"
 #include "gui/twips.h"
 #include "gui/window_hub.h"
+#include "gui/window_keys.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -151,18 +152,13 @@ frmShowPatient::frmShowPatient(WindowHub& hub)
     place(cmdNyPatient, 7950, 7110, 1800, 420);
     cmdSend = plainButton(this, QStringLiteral("Ordinera"));
     place(cmdSend, 9900, 7110, 1740, 420);
-    setDefaultButton(cmdSend);
-    setCancelButton(cmdNyPatient);
 
     Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
     txtLoggedIn = transparentLabel(this, QString());
 
-    setTabOrder(chkMode, FlexGridCtl);
-    setTabOrder(FlexGridCtl, cmdNote);
-    setTabOrder(cmdNote, cmdExtInfo);
-    setTabOrder(cmdExtInfo, cmdPatInfo);
-    setTabOrder(cmdPatInfo, cmdNyPatient);
-    setTabOrder(cmdNyPatient, cmdSend);
+    declareKeys(*this,
+                {chkMode, FlexGridCtl, cmdAllergicHistory, cmdNote, cmdExtInfo, cmdPatInfo, cmdNyPatient, cmdSend},
+                cmdSend, cmdNyPatient);
 
     AppContext& ctx = hub_.ctx();
     FlexGridCtl->onSelChange = [this, &ctx] {

@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "gui/look.h"
 #include "gui/twips.h"
+#include "gui/window_keys.h"
 
 namespace vistrel {
 
@@ -31,9 +32,6 @@ QLabel* smallLabel(QWidget* parent, const QString& text) {
 QPushButton* button(QWidget* parent, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setFont(verdana(8.25));
-    // Enter belongs to the window's key preview, never to a focused button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
     return b;
 }
 
@@ -86,10 +84,7 @@ frmSplash::frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWid
     Command1 = button(this, QStringLiteral("Avsluta"));
     place(Command1, 5085, 4275, 975, 330);
 
-    setTabOrder(txtUsername, txtPassword);
-    setTabOrder(txtPassword, Submit);
-    setTabOrder(Submit, chkSaveUsername);
-    setTabOrder(chkSaveUsername, Command1);
+    declareKeys(*this, {txtUsername, txtPassword, Submit, chkSaveUsername, Command1});
 
     connect(Submit, &QPushButton::clicked, this, [this] { Submit_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -111,7 +106,7 @@ void frmSplash::Form_Load() {
         txtUsername->setText(QString::fromStdString(settings->username));
         chkSaveUsername->setChecked(true);
         // The password comes first and the user name last.
-        setTabOrder(Command1, txtUsername);
+        declareKeys(*this, {txtPassword, Submit, chkSaveUsername, Command1, txtUsername});
         first = txtPassword;
     }
 
@@ -159,10 +154,14 @@ void frmSplash::succeed() {
     close();
 }
 
-void frmSplash::previewKey(QKeyEvent* event) {
+void frmSplash::previewKey(QKeyEvent* event, const QObject* receiver) {
     int keyAscii = 0;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter on a focused button presses that button; the window does not see it.
+        if (qobject_cast<const QPushButton*>(receiver))
+            return;
         keyAscii = 13;
+    }
     else if (!event->text().isEmpty())
         keyAscii = event->text().at(0).unicode();
     if (keyAscii != 0)
@@ -171,7 +170,7 @@ void frmSplash::previewKey(QKeyEvent* event) {
 
 bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
     if (keyPreview_ && event->type() == QEvent::KeyPress && watched != this)
-        previewKey(static_cast<QKeyEvent*>(event));
+        previewKey(static_cast<QKeyEvent*>(event), watched);
     return QWidget::eventFilter(watched, event);  // the key goes on to the control
 }
 
@@ -180,7 +179,7 @@ void frmSplash::keyPressEvent(QKeyEvent* event) {
     // that reaches the window with no control focused is new here.
     QWidget* focused = focusWidget();
     if (keyPreview_ && (!focused || focused == this))
-        previewKey(event);
+        previewKey(event, this);
     QWidget::keyPressEvent(event);
 }
 

@@ -50,7 +50,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void previewKey(QKeyEvent* event);
+    void previewKey(QKeyEvent* event, const QObject* receiver);
     void succeed();
 
     AppContext& ctx_;

@@ -1,12 +1,11 @@
 #include "gui/mdi_child.h"
 
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
 
 #include "gui/look.h"
 #include "gui/twips.h"
+#include "gui/window_keys.h"
 
 namespace vistrel {
 
@@ -30,6 +29,7 @@ void MdiChild::Show() {
     sub_->show();
     sub_->raise();
     area_.setActiveSubWindow(sub_);
+    focusWindow(*this);
 }
 
 void MdiChild::Hide() {
@@ -46,20 +46,6 @@ int MdiChild::Top() const {
 
 int MdiChild::Left() const {
     return sub_->x();
-}
-
-void MdiChild::keyPressEvent(QKeyEvent* event) {
-    QPushButton* target = nullptr;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        target = default_;
-    else if (event->key() == Qt::Key_Escape)
-        target = cancel_;
-    if (target && target->isVisibleTo(this) && target->isEnabled()) {
-        event->accept();
-        target->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace vistrel

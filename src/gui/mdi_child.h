@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPointer>
-#include <QPushButton>
 #include <QWidget>
 
 class QMdiArea;
@@ -10,8 +8,7 @@ class QMdiSubWindow;
 namespace vistrel {
 
 // A child window of the main window: borderless, inside its client area,
-// hidden until shown. Enter and Escape press the window's default and
-// cancel buttons, as in a dialog.
+// hidden until shown. Its keyboard is declared with declareKeys.
 class MdiChild : public QWidget {
     Q_OBJECT
 public:
@@ -27,16 +24,9 @@ public:
 
     QMdiSubWindow* subWindow() const { return sub_; }
 
-protected:
-    void setDefaultButton(QPushButton* b) { default_ = b; }
-    void setCancelButton(QPushButton* b) { cancel_ = b; }
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QMdiArea& area_;
     QMdiSubWindow* sub_;
-    QPointer<QPushButton> default_;
-    QPointer<QPushButton> cancel_;
 };
 
 }  // namespace vistrel

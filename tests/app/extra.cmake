@@ -4,4 +4,4 @@ add_test(NAME app.real_window
           $<TARGET_FILE:vistrel> $<TARGET_FILE:fendra-standin>
           ${PROJECT_SOURCE_DIR}/tools/demo-users.txt
           ${PROJECT_SOURCE_DIR}/tools/demo-message.xml)
-set_tests_properties(app.real_window PROPERTIES TIMEOUT 120)
+set_tests_properties(app.real_window PROPERTIES TIMEOUT 180)

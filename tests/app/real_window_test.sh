@@ -3,8 +3,9 @@
 # window, takes the demo user from the keyboard, opens the main window,
 # imports a waiting prescription, finds the patient, takes a medicine out
 # with a click on its tick box, writes a note on it and sets its warning
-# with a reason in the windows that follow, and ends through the quit
-# question.
+# with a reason in the windows that follow, goes back to the search with
+# Escape, opens the patient by the whole number and prescribes with Enter
+# at once, and ends through the quit question.
 #
 #   real_window_test.sh <vistrel> <fendra-standin> <users file> <message>
 set -uo pipefail
@@ -56,6 +57,9 @@ wait_for 100 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/x
 export DISPLAY=":$(head -n 1 "$WORK/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# The browser's engine refuses its sandbox to root, and Xvfb has no GPU.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 
 # The stand-in service on a free loopback port.
 "$STANDIN_BIN" --port 0 --users "$USERS" >"$WORK/standin.log" 2>&1 &
@@ -69,6 +73,10 @@ PORT=$(sed -n 's/^listening on \([0-9]*\).*/\1/p' "$WORK/standin.log" | head -n 
 APPDIR="$WORK/app"
 mkdir -p "$APPDIR/System" "$APPDIR/in" "$APPDIR/data"
 cp "$PROGRAM" "$APPDIR/vistrel"
+# The web prescribing page's browser stands beside the program.
+BROWSER_BIN="$(dirname "$PROGRAM")/vistrel-browser"
+[ -x "$BROWSER_BIN" ] || fail "no browser beside the program: $BROWSER_BIN"
+cp "$BROWSER_BIN" "$APPDIR/vistrel-browser"
 cat >"$APPDIR/System/Settings.xml" <<XML
 <?xml version="1.0" encoding="ISO-8859-1"?>
 <Settings><Username></Username><SaveUsername>0</SaveUsername><DataPath>$APPDIR/data/</DataPath><Server>http://127.0.0.1:$PORT</Server><LoginUrl>/Public/Vistrel/Login.aspx</LoginUrl><InitXmlUrl>/Public/Vistrel/InitXML.aspx</InitXmlUrl></Settings>
@@ -170,12 +178,38 @@ grep -q '<AllergicStatusHistory>1</AllergicStatusHistory>' <<<"$FILE_TEXT" ||
   fail "the history entry does not record the warning: $FILE_TEXT"
 grep -q '</MedicalList><History>' <<<"$FILE_TEXT" || fail "History does not follow the list: $FILE_TEXT"
 
-# Ctrl+A asks the quit question; Enter answers its default, Yes.
+# Escape in the patient window is "Välj ny patient": the search box has
+# the keyboard again. The whole number and Enter open the patient window,
+# and Enter there, with nothing clicked, is "Ordinera".
 xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
 sleep 0.3
-xdotool key ctrl+a
-wait_for 100 bash -c '[ "$(xdotool search --onlyvisible --name "^Vistrel$" | wc -l)" -ge 2 ]' ||
-  fail "Ctrl+A showed no quit question"
+xdotool key Escape
+sleep 0.5
+xdotool key End
+xdotool key --repeat 13 BackSpace
+xdotool type --delay 50 "$PNR"
+xdotool key Return
+sleep 1
+xdotool key Return
+wait_for 600 grep -q "^prescription document received$" "$WORK/standin.log" ||
+  fail "Enter in the newly opened patient window did not prescribe: $(cat "$WORK/standin.log" "$WORK/app.log")"
+grep -q "^prescribing page$" "$WORK/standin.log" || fail "the prescribing page was never loaded"
+
+# Ctrl+A asks the quit question; Enter answers its default, Yes.
+# The browser's window may come up and take the keyboard a while after the
+# page was posted: the key goes to the main window until it asks.
+asked=no
+for _ in 1 2 3 4 5; do
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN" ||
+    fail "cannot focus the main window"
+  sleep 0.3
+  xdotool key ctrl+a
+  if wait_for 50 bash -c '[ "$(xdotool search --onlyvisible --name "^Vistrel$" | wc -l)" -ge 2 ]'; then
+    asked=yes
+    break
+  fi
+done
+[ "$asked" = yes ] || fail "Ctrl+A showed no quit question"
 QUESTION=$(visible '^Vistrel$' | grep -vx "$MAIN" | head -n 1)
 xdotool windowfocus --sync "$QUESTION" 2>/dev/null
 sleep 0.3

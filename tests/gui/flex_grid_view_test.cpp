@@ -251,6 +251,42 @@ TEST_F(GridView, TheSelectionIsDrawnFromTheFirstFreeColumnToColSelOnly) {
     EXPECT_EQ(pixel(2, 4), base);
 }
 
+TEST_F(GridView, OnlyTheSelectionTheGridHoldsIsDrawn) {
+    const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor base = view->palette().color(QPalette::Base);
+    grid::SelectFlexGridRow(grid, 2);
+    // A fill leaves the current cell on the last cell written: the
+    // selection is that one cell.
+    grid.setRow(5);
+    grid.setCol(4);
+    EXPECT_EQ(pixel(5, 4), highlight);
+    EXPECT_EQ(pixel(5, 2), base);
+    EXPECT_EQ(pixel(2, 4), base);
+    // From the current cell to ColSel, whichever lies left.
+    grid.setColSel(2);
+    EXPECT_EQ(pixel(5, 2), highlight);
+    EXPECT_EQ(pixel(5, 4), highlight);
+    // The user's press selects the one cell pressed.
+    press(4, 4);
+    EXPECT_EQ(grid.ColSel(), 4);
+    EXPECT_EQ(pixel(4, 4), highlight);
+    EXPECT_EQ(pixel(4, 2), base);
+    EXPECT_EQ(pixel(5, 4), base);
+}
+
+TEST_F(GridView, OtherButtonsThanTheLeftOneSelectNothing) {
+    grid.setRow(2);
+    grid.setCol(3);
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+        press(4, 4, b);
+        EXPECT_EQ(grid.Row(), 2);
+        EXPECT_EQ(grid.Col(), 3);
+        EXPECT_EQ(grid.MouseRow(), 4);
+        EXPECT_EQ(grid.MouseCol(), 4);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"MouseDown 2 0 at 2,3", "MouseDown 4 0 at 2,3"}));
+}
+
 TEST_F(GridView, PicturesAreDrawnAndAMissingOneIsLeftOut) {
     test::TempDir dir;
     const std::string file = dir.file("red.png");

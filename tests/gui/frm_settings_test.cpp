@@ -197,14 +197,26 @@ TEST_F(SettingsDialog, AFailedSaveIsReportedAndTheDialogCloses) {
 TEST_F(SettingsDialog, EnterAndEscapeDoNothingSpecial) {
     dialog.show();
     dialog.txtPath->setText(QString::fromStdString(app.dir.file("typed")));
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        for (QWidget* target : {static_cast<QWidget*>(dialog.txtPath), static_cast<QWidget*>(dialog.OKButton)}) {
-            target->setFocus();
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(target, &press);
-        }
+    const std::pair<Qt::Key, QWidget*> keys[] = {
+        {Qt::Key_Return, dialog.txtPath},
+        {Qt::Key_Escape, dialog.txtPath},
+        {Qt::Key_Escape, dialog.OKButton},
+        {Qt::Key_Escape, dialog.CancelButton},
+    };
+    for (const auto& [key, target] : keys) {
+        target->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
     }
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(storedPath(), "/old/");
     EXPECT_TRUE(app.boxes.shown.empty());
+    EXPECT_FALSE(dialog.OKButton->isDefault());
+
+    // A focused button takes Enter as a press of its own.
+    dialog.OKButton->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.OKButton, &press);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(storedPath(), app.dir.file("typed") + "/");
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "gui/frm_splash.h"
 #include "platform/files.h"
@@ -144,6 +145,26 @@ TEST_F(LoginWindow, EnterInEitherTextBoxOrOnAButtonStartsExactlyOneAttempt) {
         EXPECT_EQ(opened, 1);
         EXPECT_FALSE(window.isVisible());
     }
+}
+
+TEST_F(LoginWindow, EnterOnAFocusedAvslutaEndsTheProgramWithoutAnAttempt) {
+    splash.Form_Load();
+    splash.show();
+    splash.txtUsername->setText(QStringLiteral("anna"));
+    splash.txtPassword->setText(QStringLiteral("hemligt"));
+    splash.Command1->setFocus();
+    pressEnter(splash.Command1);
+    EXPECT_EQ(app.end.count, 1);
+    EXPECT_TRUE(app.http.posts.empty());
+    EXPECT_EQ(mainWindowOpened, 0);
+}
+
+TEST_F(LoginWindow, EscapeDoesNothing) {
+    splash.Form_Load();
+    splash.show();
+    QTest::keyClick(splash.txtUsername, Qt::Key_Escape);
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(app.end.count, 0);
 }
 
 TEST_F(LoginWindow, OtherKeysStartNothing) {

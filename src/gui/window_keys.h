@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class QPushButton;
+class QWidget;
+
+namespace vistrel {
+
+// What a window tells about its keyboard: its focus order, its default and
+// cancel buttons. The rest follows the desktop's rules, the same for the
+// child windows of the main window and for dialogs:
+// - when the window is shown, or comes back to the front, the focus goes to
+//   the control that last had it there, else to the first control of the
+//   focus order that can take it;
+// - Enter and Space press a focused command button;
+// - Enter elsewhere presses the default button (a multi-line text box keeps
+//   Enter); the default button is drawn as such;
+// - Escape presses the cancel button, and does nothing without one;
+// - Tab and Shift+Tab go round the window's own controls and never leave it.
+// A window without a minimise box is shown again at once when a window
+// manager minimises it all the same, and so is the window it belongs to.
+//
+// Gives `window` its keyboard, or replaces what it had; call it once the
+// window's controls exist. `escape` is what Escape does in a window without
+// a cancel button; nothing when empty.
+void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder,
+                 QPushButton* defaultButton = nullptr, QPushButton* cancelButton = nullptr,
+                 std::function<void()> escape = {});
+
+// Focus to the window's own control, as when it is shown: the last one
+// focused there, else the first of its focus order that can take it.
+void focusWindow(QWidget& window);
+
+}  // namespace vistrel
