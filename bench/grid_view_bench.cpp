@@ -11,7 +11,7 @@
 #include "bench_support.inc"
 #include "view_support.h"
 #include "core/patient_file.h"
-#include "gui/flex_grid_view.h"
+#include "gui/widgets/flex_grid_view.h"
 #include "records/medicine_grids.h"
 
 using namespace vistrel;

@@ -9,8 +9,8 @@
 
 #include "core/settings_form.h"
 #include "core/system_info.h"
-#include "gui/screen_density.h"
-#include "gui/window_hub.h"
+#include "gui/adapters/screen_density.h"
+#include "gui/windows/window_hub.h"
 #include "platform/error.h"
 #include "platform/pause.h"
 

@@ -10,7 +10,7 @@ std::string reportText(ReportForm form, const AppError& e, const std::string& fi
     case ReportForm::Description: return e.description();
     case ReportForm::BracketedNumber: return "Fel uppstod: [" + number + "] " + e.description();
     case ReportForm::NumberDescription: return number + " " + e.description();
-    case ReportForm::FelUppstod: return "Fel uppstod: " + e.description();
+    case ReportForm::ErrorOccurred: return "Fel uppstod: " + e.description();
     case ReportForm::FixedText: return fixedText + e.description();
     case ReportForm::DescriptionNumber: return e.description() + " " + number;
     case ReportForm::Support: return supportReport(e.number(), e.description());

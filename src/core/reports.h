@@ -14,7 +14,7 @@ enum class ReportForm {
     Description,         // the description alone, critical
     BracketedNumber,     // "Fel uppstod: [<number>] <description>", critical
     NumberDescription,   // "<number> <description>", no icon
-    FelUppstod,          // "Fel uppstod: <description>", critical
+    ErrorOccurred,       // "Fel uppstod: <description>", critical
     FixedText,           // a fixed text followed by the description, critical
     DescriptionNumber,   // "<description> <number>", critical (start-up settings check)
     Support,             // "Kontakta support och ange följande fel: <number> <description>", critical

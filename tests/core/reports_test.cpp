@@ -20,7 +20,7 @@ TEST(Reports, EveryFormReadsAsTheHandlersShowIt) {
         {ReportForm::Description, d, Icon::Critical},
         {ReportForm::BracketedNumber, "Fel uppstod: [-2147220988] " + d, Icon::Critical},
         {ReportForm::NumberDescription, "-2147220988 " + d, Icon::None},
-        {ReportForm::FelUppstod, "Fel uppstod: " + d, Icon::Critical},
+        {ReportForm::ErrorOccurred, "Fel uppstod: " + d, Icon::Critical},
         {ReportForm::FixedText, "Kunde inte skapa struktur för flexgrid: " + d, Icon::Critical},
         {ReportForm::DescriptionNumber, d + " -2147220988", Icon::Critical},
         {ReportForm::Support, "Kontakta support och ange följande fel: -2147220988 " + d,

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "gui/application_setup.h"
-#include "gui/qt_folder_picker.h"
+#include "gui/adapters/application_setup.h"
+#include "gui/adapters/qt_folder_picker.h"
 #include "qt_app.h"
 
 using namespace vistrel;

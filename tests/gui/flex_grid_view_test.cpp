@@ -13,8 +13,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "gui/flex_grid_view.h"
-#include "gui/twips.h"
+#include "gui/widgets/flex_grid_view.h"
+#include "gui/look/twips.h"
 #include "qt_app.h"
 #include "records/grid_rules.h"
 #include "test_app.h"

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/frm_about.h"
-#include "gui/path_system_info_tool.h"
+#include "gui/windows/frm_about.h"
+#include "gui/adapters/path_system_info_tool.h"
 #include "qt_app.h"
 #include "test_app.h"
 

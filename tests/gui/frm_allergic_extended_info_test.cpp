@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "gui/frm_allergic_extended_info.h"
-#include "gui/frm_medical_note.h"
+#include "gui/windows/frm_allergic_extended_info.h"
+#include "gui/windows/frm_medical_note.h"
 #include "patient_windows.h"
 
 using namespace vistrel;

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "gui/frm_allergic_history.h"
-#include "gui/twips.h"
+#include "gui/windows/frm_allergic_history.h"
+#include "gui/look/twips.h"
 #include "patient_windows.h"
 #include "records/history_grid.h"
 #include "records/medicine_grids.h"

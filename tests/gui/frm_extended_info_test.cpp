@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "gui/frm_allergic_history.h"
-#include "gui/frm_extended_info.h"
+#include "gui/windows/frm_allergic_history.h"
+#include "gui/windows/frm_extended_info.h"
 #include "patient_windows.h"
 #include "platform/error.h"
 #include "records/history_grid.h"

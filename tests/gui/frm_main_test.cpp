@@ -8,9 +8,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "gui/frm_main.h"
-#include "gui/frm_show_patient.h"
-#include "gui/main_app.h"
+#include "gui/windows/frm_main.h"
+#include "gui/windows/frm_show_patient.h"
+#include "gui/windows/main_app.h"
 #include "hub_fixture.h"
 #include "patient_files.h"
 #include "platform/error.h"

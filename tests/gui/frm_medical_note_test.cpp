@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "gui/frm_medical_note.h"
+#include "gui/windows/frm_medical_note.h"
 #include "patient_windows.h"
 #include "records/medicine_grids.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "gui/frm_settings.h"
+#include "gui/windows/frm_settings.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/xml.h"

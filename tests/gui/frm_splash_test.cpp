@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "gui/frm_splash.h"
+#include "gui/windows/frm_splash.h"
 #include "platform/files.h"
 #include "qt_app.h"
 #include "test_app.h"

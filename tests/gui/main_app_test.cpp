@@ -14,11 +14,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "gui/frm_about.h"
-#include "gui/frm_settings.h"
-#include "gui/frm_splash.h"
-#include "gui/main_app.h"
-#include "gui/window_hub.h"
+#include "gui/windows/frm_about.h"
+#include "gui/windows/frm_settings.h"
+#include "gui/windows/frm_splash.h"
+#include "gui/windows/main_app.h"
+#include "gui/windows/window_hub.h"
 #include "fake_browser.h"
 #include "qt_app.h"
 #include "test_app.h"

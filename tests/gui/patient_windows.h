@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/patient_file.h"
-#include "gui/frm_allergic_extended_info.h"
-#include "gui/frm_extended_info.h"
-#include "gui/frm_show_patient.h"
-#include "gui/main_app.h"
-#include "gui/text_box.h"
+#include "gui/windows/frm_allergic_extended_info.h"
+#include "gui/windows/frm_extended_info.h"
+#include "gui/windows/frm_show_patient.h"
+#include "gui/windows/main_app.h"
+#include "gui/widgets/text_box.h"
 #include "hub_fixture.h"
 #include "patient_files.h"
 

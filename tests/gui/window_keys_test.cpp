@@ -16,14 +16,14 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "gui/flex_grid_view.h"
-#include "gui/frm_about.h"
-#include "gui/frm_allergic_history.h"
-#include "gui/frm_main.h"
-#include "gui/frm_medical_note.h"
-#include "gui/frm_pat_info.h"
-#include "gui/frm_settings.h"
-#include "gui/frm_splash.h"
+#include "gui/widgets/flex_grid_view.h"
+#include "gui/windows/frm_about.h"
+#include "gui/windows/frm_allergic_history.h"
+#include "gui/windows/frm_main.h"
+#include "gui/windows/frm_medical_note.h"
+#include "gui/windows/frm_pat_info.h"
+#include "gui/windows/frm_settings.h"
+#include "gui/windows/frm_splash.h"
 #include "patient_windows.h"
 #include "records/medicine_grids.h"
 

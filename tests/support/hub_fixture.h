@@ -14,8 +14,8 @@
 #include <QTest>
 
 #include "fake_browser.h"
-#include "gui/flex_grid_view.h"
-#include "gui/window_hub.h"
+#include "gui/widgets/flex_grid_view.h"
+#include "gui/windows/window_hub.h"
 #include "patient_docs.h"
 #include "platform/files.h"
 #include "qt_app.h"

@@ -8,7 +8,7 @@
 
 #include "core/settings_form.h"
 #include "core/system_info.h"
-#include "gui/screen_density.h"
+#include "gui/adapters/screen_density.h"
 
 namespace vistrel::test {
 

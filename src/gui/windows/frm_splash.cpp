@@ -1,4 +1,4 @@
-#include "gui/frm_splash.h"
+#include "gui/windows/frm_splash.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "gui/frm_about.h"
+#include "gui/windows/frm_about.h"
 #include "core/login.h"
 #include "core/settings.h"
-#include "gui/look.h"
-#include "gui/twips.h"
-#include "gui/window_keys.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_keys.h"
 
 namespace vistrel {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "gui/mdi_child.h"
+#include "gui/windows/mdi_child.h"
 #include "records/flex_grid.h"
 
 class QCheckBox;

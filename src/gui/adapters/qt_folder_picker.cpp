@@ -1,4 +1,4 @@
-#include "gui/qt_folder_picker.h"
+#include "gui/adapters/qt_folder_picker.h"
 
 #include <QApplication>
 #include <QFileDialog>

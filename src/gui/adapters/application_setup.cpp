@@ -1,4 +1,4 @@
-#include "gui/application_setup.h"
+#include "gui/adapters/application_setup.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "gui/screen_density.h"
+#include "gui/adapters/screen_density.h"
 
 #include <QGuiApplication>
 #include <QScreen>

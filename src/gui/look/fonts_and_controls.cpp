@@ -1,4 +1,4 @@
-#include "gui/look.h"
+#include "gui/look/fonts_and_controls.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "gui/frm_allergic_history.h"
+#include "gui/windows/frm_allergic_history.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -6,11 +6,11 @@
 
 #include "core/patient_file.h"
 #include "core/reports.h"
-#include "gui/flex_grid_view.h"
-#include "gui/look.h"
-#include "gui/twips.h"
-#include "gui/window_hub.h"
-#include "gui/window_keys.h"
+#include "gui/widgets/flex_grid_view.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_hub.h"
+#include "gui/windows/window_keys.h"
 #include "records/history_grid.h"
 #include "records/notes.h"
 

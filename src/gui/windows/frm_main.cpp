@@ -1,4 +1,4 @@
-#include "gui/frm_main.h"
+#include "gui/windows/frm_main.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -11,12 +11,12 @@
 
 #include "core/errors.h"
 #include "core/reports.h"
-#include "gui/frm_show_patient.h"
-#include "gui/look.h"
-#include "gui/screen_density.h"
-#include "gui/twips.h"
-#include "gui/window_hub.h"
-#include "gui/window_keys.h"
+#include "gui/windows/frm_show_patient.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/adapters/screen_density.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_hub.h"
+#include "gui/windows/window_keys.h"
 #include "records/patient_search.h"
 
 namespace vistrel {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gui/mdi_child.h"
+#include "gui/windows/mdi_child.h"
 
 class QGroupBox;
 class QLabel;

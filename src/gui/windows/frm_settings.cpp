@@ -1,12 +1,12 @@
-#include "gui/frm_settings.h"
+#include "gui/windows/frm_settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "gui/twips.h"
-#include "gui/window_keys.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_keys.h"
 
 namespace vistrel {
 

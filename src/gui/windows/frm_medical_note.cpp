@@ -1,4 +1,4 @@
-#include "gui/frm_medical_note.h"
+#include "gui/windows/frm_medical_note.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -7,12 +7,12 @@
 #include <QPushButton>
 
 #include "core/reports.h"
-#include "gui/frm_allergic_extended_info.h"
-#include "gui/look.h"
-#include "gui/text_box.h"
-#include "gui/twips.h"
-#include "gui/window_hub.h"
-#include "gui/window_keys.h"
+#include "gui/windows/frm_allergic_extended_info.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/widgets/text_box.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_hub.h"
+#include "gui/windows/window_keys.h"
 #include "records/notes.h"
 
 namespace vistrel {
@@ -127,7 +127,7 @@ void frmMedicalNote::cmdDelete_Click() {
             SaveAllergicHistory(reason);
         });
         // The dialog has closed; a failure is reported as the dialog's own.
-        if (recorded && !handled(hub_.ctx(), ReportForm::FelUppstod, [this] { deleteNote(); }))
+        if (recorded && !handled(hub_.ctx(), ReportForm::ErrorOccurred, [this] { deleteNote(); }))
             offerEscape();
     });
 }

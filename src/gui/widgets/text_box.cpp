@@ -1,4 +1,4 @@
-#include "gui/text_box.h"
+#include "gui/widgets/text_box.h"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include "gui/look.h"
+#include "gui/look/fonts_and_controls.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "gui/qt_ui.h"
+#include "gui/adapters/qt_message_box.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -43,13 +43,6 @@ Answer QtMessageBoxes::show(const std::string& text, const std::string& title, I
     box.exec();
     giveBackKeyboard(owner);
     return Answer::Ok;
-}
-
-void QtProgramEnd::end() {
-    ended_ = true;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->hide();
-    QCoreApplication::exit(0);
 }
 
 }  // namespace vistrel

@@ -11,14 +11,4 @@ public:
                 Buttons buttons) override;
 };
 
-// Closes every window and stops the event loop.
-class QtProgramEnd : public ProgramEnd {
-public:
-    void end() override;
-    bool ended() const override { return ended_; }
-
-private:
-    bool ended_ = false;
-};
-
 }  // namespace vistrel

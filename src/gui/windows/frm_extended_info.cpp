@@ -1,4 +1,4 @@
-#include "gui/frm_extended_info.h"
+#include "gui/windows/frm_extended_info.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -8,15 +8,15 @@
 
 #include "core/patient_file.h"
 #include "core/reports.h"
-#include "gui/flex_grid_view.h"
-#include "gui/frm_allergic_extended_info.h"
-#include "gui/frm_allergic_history.h"
-#include "gui/look.h"
-#include "gui/screen_density.h"
-#include "gui/text_box.h"
-#include "gui/twips.h"
-#include "gui/window_hub.h"
-#include "gui/window_keys.h"
+#include "gui/widgets/flex_grid_view.h"
+#include "gui/windows/frm_allergic_extended_info.h"
+#include "gui/windows/frm_allergic_history.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/adapters/screen_density.h"
+#include "gui/widgets/text_box.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_hub.h"
+#include "gui/windows/window_keys.h"
 #include "records/grid_rules.h"
 #include "records/medicine_grids.h"
 #include "platform/text.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/mdi_child.h"
+#include "gui/windows/mdi_child.h"
 #include "core/patient_file.h"
 #include "records/flex_grid.h"
 

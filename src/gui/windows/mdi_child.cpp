@@ -1,11 +1,11 @@
-#include "gui/mdi_child.h"
+#include "gui/windows/mdi_child.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "gui/look.h"
-#include "gui/twips.h"
-#include "gui/window_keys.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_keys.h"
 
 namespace vistrel {
 

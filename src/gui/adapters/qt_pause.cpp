@@ -1,4 +1,4 @@
-#include "gui/qt_pause.h"
+#include "gui/adapters/qt_pause.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

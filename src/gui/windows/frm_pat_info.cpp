@@ -1,14 +1,14 @@
-#include "gui/frm_pat_info.h"
+#include "gui/windows/frm_pat_info.h"
 
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/look.h"
-#include "gui/twips.h"
-#include "gui/window_hub.h"
-#include "gui/window_keys.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_hub.h"
+#include "gui/windows/window_keys.h"
 #include "records/patient_search.h"
 
 namespace vistrel {

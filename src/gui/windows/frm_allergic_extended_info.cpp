@@ -1,14 +1,14 @@
-#include "gui/frm_allergic_extended_info.h"
+#include "gui/windows/frm_allergic_extended_info.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 
 #include "core/reports.h"
-#include "gui/look.h"
-#include "gui/text_box.h"
-#include "gui/twips.h"
-#include "gui/window_hub.h"
-#include "gui/window_keys.h"
+#include "gui/look/fonts_and_controls.h"
+#include "gui/widgets/text_box.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_hub.h"
+#include "gui/windows/window_keys.h"
 
 namespace vistrel {
 
@@ -77,7 +77,7 @@ void frmAllergicExtendedInfo::cmdSave_Click() {
         if (record_)
             record_(typed);
     } catch (const std::exception& e) {
-        report(hub_.ctx(), ReportForm::FelUppstod, asAppError(e));
+        report(hub_.ctx(), ReportForm::ErrorOccurred, asAppError(e));
         return;
     }
     answer_ = typed;

@@ -1,4 +1,4 @@
-#include "gui/frm_about.h"
+#include "gui/windows/frm_about.h"
 
 #include <QFont>
 #include <QFrame>
@@ -8,8 +8,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "gui/twips.h"
-#include "gui/window_keys.h"
+#include "gui/look/twips.h"
+#include "gui/windows/window_keys.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "gui/main_app.h"
+#include "gui/windows/main_app.h"
 
 #include <exception>
 
@@ -16,10 +16,10 @@
 #include <QTimer>
 
 #include "core/reports.h"
-#include "gui/window_hub.h"
-#include "gui/frm_about.h"
-#include "gui/frm_settings.h"
-#include "gui/twips.h"
+#include "gui/windows/window_hub.h"
+#include "gui/windows/frm_about.h"
+#include "gui/windows/frm_settings.h"
+#include "gui/look/twips.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "gui/path_system_info_tool.h"
+#include "gui/adapters/path_system_info_tool.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "gui/window_keys.h"
+#include "gui/windows/window_keys.h"
 
 #include <algorithm>
 

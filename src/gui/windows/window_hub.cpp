@@ -1,4 +1,4 @@
-#include "gui/window_hub.h"
+#include "gui/windows/window_hub.h"
 
 #include <QMdiArea>
 #include <QLineEdit>
@@ -6,15 +6,15 @@
 
 #include <stdexcept>
 
-#include "gui/frm_allergic_extended_info.h"
-#include "gui/frm_allergic_history.h"
-#include "gui/frm_extended_info.h"
-#include "gui/frm_main.h"
-#include "gui/frm_medical_note.h"
-#include "gui/frm_pat_info.h"
-#include "gui/frm_show_patient.h"
-#include "gui/frm_splash.h"
-#include "gui/main_app.h"
+#include "gui/windows/frm_allergic_extended_info.h"
+#include "gui/windows/frm_allergic_history.h"
+#include "gui/windows/frm_extended_info.h"
+#include "gui/windows/frm_main.h"
+#include "gui/windows/frm_medical_note.h"
+#include "gui/windows/frm_pat_info.h"
+#include "gui/windows/frm_show_patient.h"
+#include "gui/windows/frm_splash.h"
+#include "gui/windows/main_app.h"
 #include "records/prescribing.h"
 
 namespace vistrel {

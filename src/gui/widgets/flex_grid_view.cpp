@@ -1,4 +1,4 @@
-#include "gui/flex_grid_view.h"
+#include "gui/widgets/flex_grid_view.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,7 +13,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "gui/twips.h"
+#include "gui/look/twips.h"
 
 namespace vistrel {
 
