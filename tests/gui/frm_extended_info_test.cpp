@@ -444,6 +444,30 @@ TEST_F(NotesWindow, DeletingAWarningWithoutNoteStoresTheChangeAndSaysNothingMore
     EXPECT_EQ(panel(n), emptyPanel());
 }
 
+TEST_F(NotesWindow, DeletingAWarningWithoutNoteInAFullListLeavesTheOtherNotesAlone) {
+    // The warned medicine first, then enough noted ones to fill every row:
+    // once it leaves the list, the row left current is another medicine's.
+    std::string xml = productXml({{"ID", "C1"}, {"RegNr", "R0"}, {"ProductName", "Citodon"}, {"Allergic", "1"}});
+    for (int i = 1; i < col::kRows; ++i) {
+        const std::string n = std::to_string(i);
+        xml += productXml({{"ID", "N" + n}, {"RegNr", "RN" + n}, {"ProductName", "Preparat" + n},
+                           {"ExtendedMedicalInfo", "Notering " + n}});
+    }
+    write(xml);
+    frmExtendedInfo& n = openNotes();
+    ASSERT_EQ(n.FlexGrid.TextMatrix(n.FlexGrid.Rows() - 1, col::kIdCol), "N" + std::to_string(col::kRows - 1));
+    choose(n, 1);
+    answerReason("Tål det");
+    n.cmdDeleteNote->click();
+    ASSERT_EQ(app.boxes.shown.size(), 1u) << app.boxes.shown.back().text;
+    const std::vector<std::string> notes = column("ExtendedMedicalInfo");
+    for (int i = 1; i < col::kRows; ++i)
+        EXPECT_EQ(notes[i], "Notering " + std::to_string(i)) << i;
+    EXPECT_EQ(column("Allergic")[0], "0");
+    EXPECT_EQ(patient::HistoryEntries(stored(), "R0").size(), 1u);
+    EXPECT_EQ(panel(n), emptyPanel());
+}
+
 TEST_F(NotesWindow, AFailedDeletionThroughTheDialogNeverStoresTheEmptiedNote) {
     frmExtendedInfo& n = openNotes();
     choose(n, 2);

@@ -343,20 +343,23 @@ void frmExtendedInfo::cmdDeleteNote_Click() {
             // Emptied as the program's own change: should the steps below
             // fail, leaving the box must not store an empty note.
             setNoteText("");
+            FlexGrid.setCol(col::kIdCol);
+            const std::string id = FlexGrid.Text();
             SaveAllergicHistory(reason);
-            deleteNote();
+            deleteNote(id);
         });
     });
 }
 
-void frmExtendedInfo::deleteNote() {
-    reported([this] {
+void frmExtendedInfo::deleteNote(const std::string& onlyId) {
+    reported([&] {
         AppContext& ctx = hub_.ctx();
         const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
         FlexGrid.setCol(col::kIdCol);
         const std::string id = FlexGrid.Text();
-        if (id.empty()) {
-            // The medicine left the list with its warning: nothing to delete.
+        // The medicine left the list with its warning: the row left current
+        // is empty or another medicine's, whose note must stay.
+        if (id.empty() || (!onlyId.empty() && id != onlyId)) {
             showEmptyPanel();
             return;
         }

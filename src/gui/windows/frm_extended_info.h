@@ -47,7 +47,9 @@ public:
     void ReadPatientFolder(const std::string& pnr);
     // Clears note and warning of the current row's medicine and reloads
     // both windows; reports its own errors.
-    void deleteNote();
+    // With `onlyId`, deletes only when the current row still holds that
+    // product.
+    void deleteNote(const std::string& onlyId = {});
     // Records the warning box's status with the reason, reloads and
     // selects the product again. Errors go to the caller.
     void SaveAllergicHistory(const std::string& reason);
