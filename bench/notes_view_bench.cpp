@@ -5,7 +5,9 @@
 // noted medicines) and for one whose every entry is a noted medicine of its
 // own (a grid row each). Each iteration also loads the file alone, outside
 // the timing, and the counter x_load is the opening's time over the load's:
-// measured side by side, the ratio holds on a busy machine.
+// measured side by side, the ratio holds on a busy machine. Then the
+// selection of a row in the open window (its note panel filled), beside the
+// load. Sizes from the command line: --entries=10000,50000.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -130,9 +132,43 @@ void BM_OpenNotesWindow(benchmark::State& state) {
     state.counters["rows"] = window.FlexGrid.Rows() - 1;
 }
 
+// A row chosen in the open notes window, the rows taken in turn.
+void BM_NotesRowSelection(benchmark::State& state) {
+    bench::viewApp();
+    Program program;
+    const std::string pnr = savedPatient(state);
+    GuiServices services;
+    services.readFolder = [] { return false; };
+    auto hub = std::make_unique<WindowHub>(program.ctx, services);
+    hub->mainWindow().show();
+    frmShowPatient& patientWindow = hub->showPatient();
+    patientWindow.ReadPatientFolder(pnr);
+    patientWindow.Show();
+    frmExtendedInfo& window = hub->extendedInfo();
+    window.ReadPatientFolder(pnr);
+    const int rows = window.FlexGrid.Rows() - 1;
+    int row = 0;
+    openBesideLoad(state, patient::PatientFilePath(program.ctx.login.gDataPath, pnr), [&] {
+        window.FlexGrid.setRow(row % rows + 1);
+        window.FlexGrid_SelChange();
+        ++row;
+    });
+    state.counters["rows"] = rows;
+}
+
+void registerAll(const std::vector<int>& sizes) {
+    auto sized = [&sizes](benchmark::internal::Benchmark* b) {
+        for (int n : sizes)
+            for (int allNoted : {0, 1})
+                b->Args({n, allNoted});
+        b->Unit(benchmark::kMicrosecond);
+    };
+    sized(benchmark::RegisterBenchmark("BM_Load", BM_Load));
+    sized(benchmark::RegisterBenchmark("BM_OpenNotesLogic", BM_OpenNotesLogic));
+    sized(benchmark::RegisterBenchmark("BM_OpenNotesWindow", BM_OpenNotesWindow));
+    sized(benchmark::RegisterBenchmark("BM_NotesRowSelection", BM_NotesRowSelection));
+}
+
 }  // namespace
 
-BENCHMARK(BM_Load)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenNotesLogic)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenNotesWindow)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-VISTREL_BENCHMARK_MAIN()
+VISTREL_BENCHMARK_MAIN_SIZED(registerAll, 10000, 50000)
