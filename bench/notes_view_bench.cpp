@@ -19,6 +19,7 @@
 #include "view_support.h"
 #include "core/app_context.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "gui/frm_extended_info.h"
 #include "gui/frm_show_patient.h"
 #include "gui/main_app.h"
@@ -88,8 +89,11 @@ void BM_OpenNotesLogic(benchmark::State& state) {
     grid::FlexGrid g = grid::NewNotesGrid();
     const grid::ImageList images = grid::NotesImages();
     openBesideLoad(state, patient::PatientFilePath(ctx.login.gDataPath, pnr), [&] {
-        // ReadPatientFolder
-        const xml::Document doc = patient::LoadPatientFile(records::FoundPatientFile(ctx, pnr));
+        // ReadPatientFolder, the file parsed as when no window had it yet
+        patient::PatientFiles::forgetLoaded();
+        const patient::PatientFiles files(ctx);
+        const patient::SharedDocument kept = files.load(pnr);
+        const xml::Document& doc = *kept;
         grid::ResetNotesGrid(ctx, g);
         // The general information, with the patient window showing.
         benchmark::DoNotOptimize(patient::PatientField(doc, "FirstGivenName").text() + " " +
@@ -100,18 +104,17 @@ void BM_OpenNotesLogic(benchmark::State& state) {
         grid::FillNotesRows(g, doc, images);
         // Row 1 and FlexGrid_SelChange
         g.setRow(1);
-        const xml::Document again =
-            patient::LoadPatientFile(patient::PatientFilePath(ctx.login.gDataPath, pnr));
+        const patient::SharedDocument again = files.load(pnr);
         const std::string medicine = g.TextMatrix(1, grid::notes::kMedicineCol);
         if (!medicine.empty())
             benchmark::DoNotOptimize(
-                records::ReadNotePanel(again, g.TextMatrix(1, grid::notes::kIdCol), medicine).note);
+                records::ReadNotePanel(*again, g.TextMatrix(1, grid::notes::kIdCol), medicine).note);
     });
     state.counters["rows"] = g.Rows() - 1;
 }
 
 // The window itself, its grid drawn by the view, with the patient window
-// showing as it is when the user opens the notes.
+// showing as it is when the user opens the notes (its file loaded).
 void BM_OpenNotesWindow(benchmark::State& state) {
     bench::viewApp();
     Program program;

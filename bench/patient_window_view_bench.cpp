@@ -14,6 +14,7 @@
 #include "bench_support.inc"
 #include "view_support.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "gui/frm_medical_note.h"
 #include "gui/frm_show_patient.h"
 #include "gui/window_hub.h"
@@ -74,6 +75,8 @@ void BM_OpenByTheListRoad(benchmark::State& state) {
     bench::timeBeside(
         state, "x_load", [&s] { benchmark::DoNotOptimize(patient::LoadPatientFile(s.path)); },
         [&w] {
+            // Opened from the search window: no window has the file yet.
+            patient::PatientFiles::forgetLoaded();
             w.ReadPatientFolder(Setup::kPnr);
             w.FlexGrid.setRow(1);
             w.FlexGrid_SelChange();
@@ -85,8 +88,10 @@ void BM_OpenByTheListRoad(benchmark::State& state) {
 void BM_ReadPatientFolder(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     frmShowPatient& w = s.hub->showPatient();
-    for (auto _ : state)
+    for (auto _ : state) {
+        patient::PatientFiles::forgetLoaded();
         w.ReadPatientFolder(Setup::kPnr);
+    }
 }
 
 void BM_SelChange(benchmark::State& state) {

@@ -12,21 +12,22 @@ AuditStamp auditStamp(const AppContext& ctx) {
 
 namespace {
 
-void changeDocument(xml::Document doc, const std::string& path,
-                    const std::function<void(xml::Document&)>& change) {
+SavedPatientFile changeDocument(xml::Document doc, const std::string& path,
+                                const std::function<void(xml::Document&)>& change) {
     change(doc);
-    SavePatientFile(doc, path);
+    const SavedVersion version = SavePatientFile(doc, path);
+    return {std::move(doc), version};
 }
 
 }  // namespace
 
-void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
-    changeDocument(LoadPatientFile(path), path, change);
+SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
+    return changeDocument(LoadPatientFile(path), path, change);
 }
 
-void ChangeOrCreatePatientFile(const std::string& path,
-                               const std::function<void(xml::Document&)>& change) {
-    changeDocument(files::fileExists(path) ? LoadPatientFile(path) : NewPatientXML(), path, change);
+SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,
+                                           const std::function<void(xml::Document&)>& change) {
+    return changeDocument(files::fileExists(path) ? LoadPatientFile(path) : NewPatientXML(), path, change);
 }
 
 }  // namespace vistrel::patient

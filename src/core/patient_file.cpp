@@ -52,21 +52,36 @@ xml::Document LoadPatientFileKeepingTabs(const std::string& path) {
     return loadScrambled(path, false);
 }
 
-const xml::Document& LoadedPatientFile::reload(const std::string& path) {
+SharedDocument LoadedPatientFile::reload(const std::string& path) {
     // The stamp first: a write between it and the read only makes the next
     // look load again.
-    stamp_.reset();
+    forget();
     std::optional<files::FileStamp> stamp = files::stampOf(path);
-    doc_ = LoadPatientFile(path);
+    auto doc = std::make_shared<const xml::Document>(LoadPatientFile(path));
     path_ = path;
     stamp_ = stamp;
-    return doc_;
+    doc_ = doc;
+    return doc;
 }
 
-const xml::Document& LoadedPatientFile::load(const std::string& path) {
+SharedDocument LoadedPatientFile::load(const std::string& path) {
     if (stamp_ && path == path_ && files::stampOf(path) == stamp_)
         return doc_;
     return reload(path);
+}
+
+void LoadedPatientFile::keep(const std::string& path, const SavedVersion& saved, xml::Document doc) {
+    forget();
+    if (!saved.loadsAsSaved)
+        return;
+    doc_ = std::make_shared<const xml::Document>(std::move(doc));
+    path_ = path;
+    stamp_ = saved.stamp;
+}
+
+void LoadedPatientFile::forget() {
+    stamp_.reset();
+    doc_.reset();
 }
 
 std::string StoredText(std::string_view text) {
@@ -87,10 +102,14 @@ std::string StoredText(std::string_view text) {
     return out;
 }
 
-void SavePatientFile(const xml::Document& doc, const std::string& path) {
-    std::string bytes = utf8ToLatin1WithReferences(doc.xml(), canEncode);
+SavedVersion SavePatientFile(const xml::Document& doc, const std::string& path) {
+    const std::string text = doc.xml();
+    // A load drops every TAB and reads a CR as a line end; the
+    // serialisation writes both as they are.
+    const bool loadsAsSaved = text.find_first_of("\t\r") == std::string::npos;
+    std::string bytes = utf8ToLatin1WithReferences(text, canEncode);
     encodeBytes(bytes);
-    files::writeAllBytes(path, bytes);
+    return {files::writeAllBytes(path, bytes), loadsAsSaved};
 }
 
 namespace {

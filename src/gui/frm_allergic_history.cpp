@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "core/reports.h"
 #include "gui/flex_grid_view.h"
 #include "gui/look.h"
@@ -64,11 +64,11 @@ void frmAllergicHistory::listHistory(const std::string& pPnr, const std::string&
                                      const std::string& pName) {
     AppContext& ctx = hub_.ctx();
     handled(ctx, ReportForm::FixedText, [&] {
-        const std::string path = records::FoundPatientFile(ctx, pPnr);
+        const patient::PatientFiles files(ctx);
+        files.find(pPnr);
         grid::ResetHistoryGrid(ctx, FlexGrid);
         Frame1->setTitle(qs("Historik för överkänslighet: " + pName));
-        const xml::Document doc = patient::LoadPatientFile(path);
-        grid::FillHistoryRows(FlexGrid, doc, RegNr);
+        grid::FillHistoryRows(FlexGrid, *files.load(pPnr), RegNr);
     }, grid::kStructureFailureText);
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "core/reports.h"
 #include "gui/flex_grid_view.h"
 #include "gui/frm_allergic_extended_info.h"
@@ -150,10 +151,6 @@ void frmExtendedInfo::setPPnr(const std::string& pnr) {
     state_.pPnr = pnr;
 }
 
-std::string frmExtendedInfo::patientPath() const {
-    return patient::PatientFilePath(hub_.ctx().login.gDataPath, state_.pPnr);
-}
-
 bool frmExtendedInfo::reported(const std::function<void()>& body) {
     return handled(hub_.ctx(), ReportForm::NumberDescription, body);
 }
@@ -162,15 +159,10 @@ bool frmExtendedInfo::reported(const std::function<void()>& body) {
 
 void frmExtendedInfo::ReadPatientFolder(const std::string& pnr) {
     state_.pPnr = pnr;
-    try {
-        ShowPatientFile(records::FoundPatientFile(hub_.ctx(), pnr));
-    } catch (const AppError& e) {
-        throw asPatientWindowError(e);
-    }
+    ShowPatientFile(*patient::PatientFiles(hub_.ctx()).load(pnr, patient::IfMissing::PatientFileMissing));
 }
 
-void frmExtendedInfo::ShowPatientFile(const std::string& sPath) {
-    const xml::Document doc = patient::LoadPatientFile(sPath);
+void frmExtendedInfo::ShowPatientFile(const xml::Document& doc) {
     grid::UpdateBatch batch(FlexGrid);
     CreateFlexGridStructure();
     // Reloads made from this window, with the patient window hidden, leave
@@ -192,7 +184,8 @@ void frmExtendedInfo::CreateFlexGridStructure() {
 // ---- The note panel ----
 
 void frmExtendedInfo::FlexGrid_SelChange() {
-    const xml::Document doc = patient::LoadPatientFile(patientPath());
+    // Read from the file on disk, parsed anew only when it changed.
+    const patient::SharedDocument doc = patient::PatientFiles(hub_.ctx()).load(state_.pPnr);
     FlexGrid.setCol(col::kMedicineCol);
     // Every caller puts a data row current first; the header row has no note.
     if (FlexGrid.Row() == 0)
@@ -207,7 +200,7 @@ void frmExtendedInfo::FlexGrid_SelChange() {
     cmdDeleteNote->show();
     chkAllergic->setEnabled(true);
     const std::string id = FlexGrid.TextMatrix(FlexGrid.Row(), col::kIdCol);
-    const records::NotePanel panel = records::ReadNotePanel(doc, id, medicine);
+    const records::NotePanel panel = records::ReadNotePanel(*doc, id, medicine);
     noteId_ = id;
     Frame2->setTitle(qs(panel.caption));
     setNoteText(panel.note);
@@ -328,7 +321,7 @@ void frmExtendedInfo::leaveEditBoxes() {
 void frmExtendedInfo::SaveGeneralInfo() {
     AppContext& ctx = hub_.ctx();
     const patient::AuditStamp stamp =
-        records::SaveGeneralInfo(ctx, records::FoundPatientFile(ctx, state_.pPnr), Text1->text());
+        records::SaveGeneralInfo(ctx, state_.pPnr, Text1->text());
     state_.GeneralInfoChanged = false;
     Label3->setText(qs(records::ChangedBy(stamp.by, stamp.time)));
 }
@@ -336,7 +329,7 @@ void frmExtendedInfo::SaveGeneralInfo() {
 void frmExtendedInfo::SaveNote() {
     AppContext& ctx = hub_.ctx();
     const patient::AuditStamp stamp =
-        records::SaveNote(ctx, records::FoundPatientFile(ctx, state_.pPnr), noteId_, Text2->text());
+        records::SaveNote(ctx, state_.pPnr, noteId_, Text2->text());
     state_.NoteChanged = false;
     txtNoteChanged->setText(qs(records::ChangedBy(stamp.by, stamp.time)));
 }
@@ -348,10 +341,8 @@ void frmExtendedInfo::cmdDeleteNote_Click() {
 
 void frmExtendedInfo::deleteNote() {
     reported([this] {
-        AppContext& ctx = hub_.ctx();
-        const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
         FlexGrid.setCol(col::kIdCol);
-        records::DeleteNote(ctx, path, FlexGrid.Text());
+        records::DeleteNote(hub_.ctx(), state_.pPnr, FlexGrid.Text());
         hub_.showPatient().ReadPatientFolder(state_.pPnr);
         ReadPatientFolder(state_.pPnr);
         FlexGrid.setRow(1);
@@ -368,10 +359,9 @@ void frmExtendedInfo::chkAllergic_Click() {
 
 void frmExtendedInfo::SaveAllergicHistory() {
     AppContext& ctx = hub_.ctx();
-    const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
     FlexGrid.setCol(col::kIdCol);
     const std::string id = FlexGrid.Text();
-    records::SaveAllergicHistory(ctx, path, id, {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
+    records::SaveAllergicHistory(ctx, state_.pPnr, id, {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
                                  records::StatusWindow::Notes);
     ReadPatientFolder(state_.pPnr);
     SelectFlexGridID(id, "");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/mdi_child.h"
+#include "platform/xml.h"
 #include "records/flex_grid.h"
 
 class QCheckBox;
@@ -90,7 +91,7 @@ public:
     QLabel* txtLoggedIn;
 
 private:
-    void ShowPatientFile(const std::string& sPath);
+    void ShowPatientFile(const xml::Document& doc);
     void CreateFlexGridStructure();
     void SaveGeneralInfo();
     void SaveNote();
@@ -103,7 +104,6 @@ private:
     void leaveEditBoxes();
     // A handler's body; an error is reported as number and description.
     bool reported(const std::function<void()>& body);
-    std::string patientPath() const;
     void placeLabels();
 
     WindowHub& hub_;

@@ -65,16 +65,12 @@ frmMedicalNote::frmMedicalNote(WindowHub& hub)
     connect(chkAllergic, &QCheckBox::clicked, this, [this] { chkAllergic_Click(); });
 }
 
-std::string frmMedicalNote::patientPath() const {
-    return records::FoundPatientFile(hub_.ctx(), NotePnr);
-}
-
 void frmMedicalNote::ReadPatientFile(const std::string& RecipeID, const std::string& pnr) {
     ID = RecipeID;
     NotePnr = pnr;
     escapeOffered_ = false;
     lblEscape->hide();
-    const records::MedicalNote note = records::ReadMedicalNote(patientPath(), ID);
+    const records::MedicalNote note = records::ReadMedicalNote(hub_.ctx(), NotePnr, ID);
     Frame1->setTitle(qs(note.caption));
     txtExtendedMedicalInfo->setTextByProgram(note.note);
     chkAllergic->setChecked(note.allergic);
@@ -102,7 +98,7 @@ void frmMedicalNote::reject() {
 
 void frmMedicalNote::cmdSave_Click() {
     reported([this] {
-        records::SaveMedicalNote(hub_.ctx(), patientPath(), ID, chkAllergic->isChecked(),
+        records::SaveMedicalNote(hub_.ctx(), NotePnr, ID, chkAllergic->isChecked(),
                                  txtExtendedMedicalInfo->text());
         hub_.showPatient().ReadPatientFolder(NotePnr);
         hub_.unloadMedicalNote();
@@ -118,13 +114,13 @@ void frmMedicalNote::chkAllergic_Click() {
 }
 
 void frmMedicalNote::SaveAllergicHistory() {
-    records::SaveAllergicHistory(hub_.ctx(), patientPath(), ID,
+    records::SaveAllergicHistory(hub_.ctx(), NotePnr, ID,
                                  {chkAllergic->isChecked(), hub_.allergicExtendedInfo().reason()},
                                  records::StatusWindow::MedicineNote);
 }
 
 void frmMedicalNote::deleteNote() {
-    records::DeleteNote(hub_.ctx(), patientPath(), ID);
+    records::DeleteNote(hub_.ctx(), NotePnr, ID);
     hub_.showPatient().ReadPatientFolder(NotePnr);
     hub_.unloadMedicalNote();
 }

@@ -59,7 +59,6 @@ public slots:
     void reject() override;
 
 private:
-    std::string patientPath() const;
     // A handler's body; an error is reported and opens the way out.
     void reported(const std::function<void()>& body);
 
