@@ -240,27 +240,50 @@ void walk(const xml::Document& doc, Visit&& visit) {
     }
 }
 
-// Checked = "<value>" of a Product: true when any of its Checked children
-// has that text.
-bool hasChecked(pugi::xml_node product, std::string_view value) {
-    for (pugi::xml_node c = product.first_child(); c; c = c.next_sibling())
-        if (isElement(c, "Checked") && xml::Node(c).text() == value)
-            return true;
-    return false;
+// Every Product of the file, in document order. A file as the program
+// writes it has them all in the MedicalList lists under the root: those
+// are read directly, and a count of //Product (cheap, inside the parser's
+// library) confirms that there are no others; otherwise the whole document
+// is walked.
+std::vector<pugi::xml_node> productsOf(const xml::Document& doc) {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node list = doc.raw().document_element().first_child(); list; list = list.next_sibling())
+        if (isElement(list, "MedicalList"))
+            for (pugi::xml_node p = list.first_child(); p; p = p.next_sibling())
+                if (isElement(p, "Product"))
+                    out.push_back(p);
+    static const pugi::xpath_query count("count(//Product)");
+    if (count.evaluate_number(doc.raw()) == static_cast<double>(out.size()))
+        return out;
+    out.clear();
+    walk(doc, [&out](pugi::xml_node n) {
+        if (isElement(n, "Product"))
+            out.push_back(n);
+    });
+    return out;
 }
 
 }  // namespace
 
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc) {
     CurrentAndNotCurrent out;
-    walk(doc, [&out](pugi::xml_node n) {
-        if (!isElement(n, "Product"))
-            return;
-        if (hasChecked(n, "1"))
-            out.current.emplace_back(n);
-        if (hasChecked(n, "0"))
-            out.notCurrent.emplace_back(n);
-    });
+    for (pugi::xml_node product : productsOf(doc)) {
+        out.all.emplace_back(product);
+        // Checked = "1" (or "0"): any Checked child with that text.
+        bool one = false;
+        bool zero = false;
+        for (pugi::xml_node c = product.first_child(); c; c = c.next_sibling()) {
+            if (!isElement(c, "Checked"))
+                continue;
+            const std::string text = xml::Node(c).text();
+            one = one || text == "1";
+            zero = zero || text == "0";
+        }
+        if (one)
+            out.current.emplace_back(product);
+        if (zero)
+            out.notCurrent.emplace_back(product);
+    }
     return out;
 }
 

@@ -65,8 +65,6 @@ public:
     void keep(const std::string& path, const SavedVersion& saved, xml::Document doc);
     // Lets go of the kept document.
     void forget();
-    // The document kept now, if any.
-    const SharedDocument& kept() const { return doc_; }
 
 private:
     std::string path_;
@@ -92,10 +90,11 @@ xml::Node ProductById(const xml::Document& doc, const std::string& id);
 // //Product[RegNr = r]: the RegNr group, newest first
 std::vector<xml::Node> RegNrGroup(const xml::Document& doc, const std::string& regNr);
 // //Product[Checked = "1"] and //Product[Checked = "0"], each in document
-// order; both from one walk of the document.
+// order, and //Product itself; all from one walk of the document.
 struct CurrentAndNotCurrent {
     std::vector<xml::Node> current;
     std::vector<xml::Node> notCurrent;
+    std::vector<xml::Node> all;
 };
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc);
 std::vector<xml::Node> CurrentProducts(const xml::Document& doc);

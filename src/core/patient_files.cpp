@@ -5,7 +5,6 @@
 #include "core/errors.h"
 #include "core/patient_edit.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 
 namespace vistrel::patient {
 
@@ -63,12 +62,7 @@ SharedDocument PatientFiles::load(const std::string& pnr, IfMissing missing) con
     return readAs(missing, [&] {
         Kept& k = kept();
         std::lock_guard guard(k.lock);
-        const xml::Document* before = k.file.kept().get();
-        SharedDocument doc = k.file.load(path);
-        // A new version parsed: the old one and the load's buffers are free.
-        if (doc.get() != before)
-            releaseFreedMemory();
-        return doc;
+        return k.file.load(path);
     });
 }
 
@@ -79,14 +73,16 @@ xml::Document PatientFiles::loadOwn(const std::string& pnr, IfMissing missing) c
 
 void PatientFiles::change(const std::string& pnr, const std::function<void(xml::Document&)>& edit) const {
     const std::string path = find(pnr);
-    SavedPatientFile saved = ChangePatientFile(path, edit);
     Kept& k = kept();
+    // The version kept is about to be replaced: its memory serves the
+    // change's own load, so a long list is never held twice.
+    {
+        std::lock_guard guard(k.lock);
+        k.file.forget();
+    }
+    SavedPatientFile saved = ChangePatientFile(path, edit);
     std::lock_guard guard(k.lock);
     k.file.keep(path, saved.version, std::move(saved.doc));
-    // What the old version, the load and the save used is free now: handed
-    // back as after an import scan, so one change of a long list does not
-    // leave the program holding it.
-    releaseFreedMemory();
 }
 
 void PatientFiles::changeOrCreate(const std::string& pnr,

@@ -222,8 +222,7 @@ void frmShowPatient::ShowPatientFile(const xml::Document& doc) {
                          patient::PatientField(doc, "FamilyName").text()));
     txtFName->adjustSize();
     txtFName->move(txtPnr->x() + txtPnr->width() + 12, txtPnr->y());
-    grid::FillMedicationRows(FlexGrid, doc, ImageList1, chkMode->isChecked());
-    const bool warning = grid::AnyProductAllergic(doc);
+    const bool warning = grid::FillMedicationRows(FlexGrid, doc, ImageList1, chkMode->isChecked());
     cmdNote->setVisible(!warning);
     cmdExtInfo->setVisible(warning);
 }

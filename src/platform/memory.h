@@ -17,10 +17,9 @@ inline constexpr std::size_t kFreedMemoryKept = 128u << 20;
 
 // Hands the freed memory that tuneAllocator keeps back to the system when it
 // is more than kFreedMemoryKept, all but that much: after a piece of work (a
-// scan of the incoming folder, a patient file parsed or changed), so one
-// large message or list does not leave the program holding hundreds of
-// megabytes it no longer uses, while ordinary work finds its memory where
-// it left it.
+// scan of the incoming folder), so one large message does not leave the
+// program holding hundreds of megabytes it no longer uses, while ordinary
+// work finds its memory where it left it.
 void releaseFreedMemory();
 
 }  // namespace vistrel

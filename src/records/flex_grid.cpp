@@ -89,8 +89,8 @@ void FlexGrid::setHighLight(int mode) {
     notify(GridChange::Kind::Current);
 }
 
-void FlexGrid::setText(const std::string& text) {
-    current().text = text;
+void FlexGrid::setText(std::string text) {
+    current().text = std::move(text);
     cellChanged();
 }
 

@@ -123,7 +123,7 @@ public:
 
     // The current cell.
     const std::string& Text() const { return current().text; }
-    void setText(const std::string& text);
+    void setText(std::string text);
     Picture CellPicture() const { return current().picture; }
     void setCellPicture(Picture picture);
     std::int32_t CellForeColor() const { return current().foreColor; }

@@ -178,6 +178,13 @@ int fillRows(FlexGrid& grid, int written, const std::vector<xml::Node>& products
     return written;
 }
 
+bool anyAllergic(const std::vector<xml::Node>& products) {
+    for (const xml::Node& product : products)
+        if (ChildIsOne(product, "Allergic"))
+            return true;
+    return false;
+}
+
 void resetGrid(AppContext& ctx, FlexGrid& grid, void (*createStructure)(FlexGrid&)) {
     UpdateBatch batch(grid);
     grid.Clear();
@@ -206,7 +213,7 @@ void ResetMedicationGrid(AppContext& ctx, FlexGrid& grid) {
     resetGrid(ctx, grid, CreateMedicationGridStructure);
 }
 
-void FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
+bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
                         bool includeTakenOut) {
     UpdateBatch batch(grid);
     const patient::CurrentAndNotCurrent products = patient::ProductsByChecked(doc);
@@ -217,13 +224,11 @@ void FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageLis
     if (includeTakenOut)
         fillRows(grid, current, products.notCurrent, kMedicationColumns, images,
                  kMedicationIcons);
+    return anyAllergic(products.all);
 }
 
 bool AnyProductAllergic(const xml::Document& doc) {
-    for (const xml::Node& product : patient::AllProducts(doc))
-        if (ChildIsOne(product, "Allergic"))
-            return true;
-    return false;
+    return anyAllergic(patient::AllProducts(doc));
 }
 
 // ---- notes grid ----

@@ -97,6 +97,7 @@ TEST_F(Gateway, AfterAChangeTheNextLoadGivesWhatTheFileHolds) {
 
 TEST_F(Gateway, AFailedChangeLeavesTheLoadOnTheFile) {
     const pf::SharedDocument before = files().load(kPnr);
+    const std::string bytes = test::readFile(path);
     EXPECT_EQ(test::errorOf([&] {
                   files().change(kPnr, [](xml::Document& doc) {
                       pf::PatientField(doc, "GeneralInfo").setText("halvvägs");
@@ -104,8 +105,10 @@ TEST_F(Gateway, AFailedChangeLeavesTheLoadOnTheFile) {
                   });
               }),
               err::kObjectNotSet);
-    EXPECT_EQ(files().load(kPnr), before);
+    EXPECT_TRUE(test::readFile(path) == bytes);
+    EXPECT_EQ(files().load(kPnr)->xml(), before->xml());
     EXPECT_EQ(field(*files().load(kPnr), "GeneralInfo"), "");
+    EXPECT_EQ(field(*before, "GeneralInfo"), "") << "a document a window holds is never edited";
 }
 
 // A document kept after a save stands for the version the save made: the
