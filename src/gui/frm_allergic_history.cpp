@@ -65,7 +65,7 @@ void frmAllergicHistory::listHistory(const std::string& pPnr, const std::string&
     AppContext& ctx = hub_.ctx();
     handled(ctx, ReportForm::FixedText, [&] {
         const patient::PatientFiles files(ctx);
-        files.find(pPnr);
+        files.find(pPnr);  // a missing file raises before the grid is touched
         grid::ResetHistoryGrid(ctx, FlexGrid);
         Frame1->setTitle(qs("Historik för överkänslighet: " + pName));
         grid::FillHistoryRows(FlexGrid, *files.load(pPnr), RegNr);
