@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -34,9 +36,19 @@ struct NoHttp : HttpClient {
 
 // Times `work` per iteration, and `floor` beside it outside the timing;
 // the counter `counter` is work's time over floor's. Measured side by side,
-// the ratio holds on a busy machine.
+// the ratio holds on a busy machine. The floor runs twice and its faster
+// run counts: right after the work it pays for what the work left behind
+// (memory to fetch again), which is not its own cost. `reset`, when given,
+// runs untimed after each iteration's work (to undo it).
 void timeBeside(benchmark::State& state, const char* counter, const std::function<void()>& floor,
-                const std::function<void()>& work);
+                const std::function<void()>& work, const std::function<void()>& reset = {});
+
+// The sizes a benchmark program runs at: "--entries=10000,50000" taken out
+// of the arguments (so the library does not see it), else `defaults`.
+std::vector<int> takeSizes(int& argc, char** argv, const std::vector<int>& defaults);
+
+// The memory the process holds now (resident set), in bytes.
+std::size_t residentBytes();
 
 }  // namespace vistrel::bench
 
@@ -48,4 +60,16 @@ void timeBeside(benchmark::State& state, const char* counter, const std::functio
         benchmark::RunSpecifiedBenchmarks();      \
         benchmark::Shutdown();                    \
         return 0;                                 \
+    }
+
+// The same for a program whose benchmarks take their sizes from the command
+// line: `registerAll(sizes)` registers them.
+#define VISTREL_BENCHMARK_MAIN_SIZED(registerAll, ...)                             \
+    int main(int argc, char** argv) {                                             \
+        vistrel::tuneAllocator();                                                 \
+        registerAll(vistrel::bench::takeSizes(argc, argv, {__VA_ARGS__}));        \
+        benchmark::Initialize(&argc, argv);                                       \
+        benchmark::RunSpecifiedBenchmarks();                                      \
+        benchmark::Shutdown();                                                    \
+        return 0;                                                                 \
     }

@@ -5,7 +5,9 @@
 // noted medicines) and for one whose every entry is a noted medicine of its
 // own (a grid row each). Each iteration also loads the file alone, outside
 // the timing, and the counter x_load is the opening's time over the load's:
-// measured side by side, the ratio holds on a busy machine.
+// measured side by side, the ratio holds on a busy machine. Then the
+// selection of a row in the open window (its note panel filled), beside the
+// load. Sizes from the command line: --entries=10000,50000.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "view_support.h"
 #include "core/app_context.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "gui/windows/frm_extended_info.h"
 #include "gui/windows/frm_show_patient.h"
 #include "gui/windows/main_app.h"
@@ -87,8 +90,11 @@ void BM_OpenNotesLogic(benchmark::State& state) {
     grid::FlexGrid g = grid::NewNotesGrid();
     const grid::ImageList images = grid::NotesImages();
     openBesideLoad(state, patient::PatientFilePath(ctx.login.gDataPath, pnr), [&] {
-        // ReadPatientFolder
-        const xml::Document doc = patient::LoadPatientFile(records::FoundPatientFile(ctx, pnr));
+        // ReadPatientFolder, the file parsed as when no window had it yet
+        patient::PatientFiles::forgetLoaded();
+        const patient::PatientFiles files(ctx);
+        const patient::SharedDocument kept = files.load(pnr);
+        const xml::Document& doc = *kept;
         grid::ResetNotesGrid(ctx, g);
         // The general information, with the patient window showing.
         benchmark::DoNotOptimize(patient::PatientField(doc, "FirstGivenName").text() + " " +
@@ -99,12 +105,11 @@ void BM_OpenNotesLogic(benchmark::State& state) {
         grid::FillNotesRows(g, doc, images);
         // Row 1 and FlexGrid_SelChange
         g.setRow(1);
-        const xml::Document again =
-            patient::LoadPatientFile(patient::PatientFilePath(ctx.login.gDataPath, pnr));
+        const patient::SharedDocument again = files.load(pnr);
         const std::string medicine = g.TextMatrix(1, grid::notes::kMedicineCol);
         if (!medicine.empty())
             benchmark::DoNotOptimize(
-                records::ReadNotePanel(again, g.TextMatrix(1, grid::notes::kIdCol), medicine).note);
+                records::ReadNotePanel(*again, g.TextMatrix(1, grid::notes::kIdCol), medicine).note);
     });
     state.counters["rows"] = g.Rows() - 1;
 }
@@ -123,7 +128,7 @@ struct PatientShowing {
 };
 
 // The window itself, its grid drawn by the view, with the patient window
-// showing as it is when the user opens the notes.
+// showing as it is when the user opens the notes (its file loaded).
 void BM_OpenNotesWindow(benchmark::State& state) {
     bench::viewApp();
     Program program;
@@ -186,6 +191,37 @@ void BM_OpenNotesWindowOnALongNote(benchmark::State& state) {
     }
 }
 
+// A row chosen in the open notes window, the rows taken in turn.
+void BM_NotesRowSelection(benchmark::State& state) {
+    bench::viewApp();
+    Program program;
+    const std::string pnr = savedPatient(state);
+    PatientShowing windows(program.ctx, pnr);
+    frmExtendedInfo& window = windows.hub->extendedInfo();
+    window.ReadPatientFolder(pnr);
+    const int rows = window.FlexGrid.Rows() - 1;
+    int row = 0;
+    openBesideLoad(state, patient::PatientFilePath(program.ctx.login.gDataPath, pnr), [&] {
+        window.FlexGrid.setRow(row % rows + 1);
+        window.FlexGrid_SelChange();
+        ++row;
+    });
+    state.counters["rows"] = rows;
+}
+
+void registerAll(const std::vector<int>& sizes) {
+    auto sized = [&sizes](benchmark::internal::Benchmark* b) {
+        for (int n : sizes)
+            for (int allNoted : {0, 1})
+                b->Args({n, allNoted});
+        b->Unit(benchmark::kMicrosecond);
+    };
+    sized(benchmark::RegisterBenchmark("BM_Load", BM_Load));
+    sized(benchmark::RegisterBenchmark("BM_OpenNotesLogic", BM_OpenNotesLogic));
+    sized(benchmark::RegisterBenchmark("BM_OpenNotesWindow", BM_OpenNotesWindow));
+    sized(benchmark::RegisterBenchmark("BM_NotesRowSelection", BM_NotesRowSelection));
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenNotesWindowOnALongNote)
@@ -196,7 +232,4 @@ BENCHMARK(BM_ShowLongNote)
     ->ArgsProduct({{300000, 1000000, 5000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_Load)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenNotesLogic)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenNotesWindow)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-VISTREL_BENCHMARK_MAIN()
+VISTREL_BENCHMARK_MAIN_SIZED(registerAll, 10000, 50000)

@@ -1,7 +1,8 @@
-// The patient window on a patient of 100, 1,000 and 10,000 entries: opening
-// it by the list road (load, grid filled, row 1, its details) and taking a
-// medicine out (toggle, save, reload), each beside the load (and save) of
-// the same file alone.
+// The patient window on a patient of the sizes given (--entries=10000,50000):
+// opening it by the list road (load, grid filled, row 1, its details) and
+// taking a medicine out (toggle, save, reload, the medicine note read), each
+// beside the load (and save) of the same file alone; and the memory the
+// program holds after a take-out beside what it holds with the window open.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "bench_support.inc"
 #include "view_support.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
+#include "gui/windows/frm_medical_note.h"
 #include "gui/windows/frm_show_patient.h"
 #include "gui/windows/window_hub.h"
 #include "platform/clock.h"
@@ -72,6 +75,8 @@ void BM_OpenByTheListRoad(benchmark::State& state) {
     bench::timeBeside(
         state, "x_load", [&s] { benchmark::DoNotOptimize(patient::LoadPatientFile(s.path)); },
         [&w] {
+            // Opened from the search window: no window has the file yet.
+            patient::PatientFiles::forgetLoaded();
             w.ReadPatientFolder(Setup::kPnr);
             w.FlexGrid.setRow(1);
             w.FlexGrid_SelChange();
@@ -83,8 +88,10 @@ void BM_OpenByTheListRoad(benchmark::State& state) {
 void BM_ReadPatientFolder(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     frmShowPatient& w = s.hub->showPatient();
-    for (auto _ : state)
+    for (auto _ : state) {
+        patient::PatientFiles::forgetLoaded();
         w.ReadPatientFolder(Setup::kPnr);
+    }
 }
 
 void BM_SelChange(benchmark::State& state) {
@@ -96,25 +103,70 @@ void BM_SelChange(benchmark::State& state) {
         w.FlexGrid_SelChange();
 }
 
-void BM_TakeOutAndPutBack(benchmark::State& state) {
+// What a click on a ticked box does, the note window's showing aside.
+void takeOut(frmShowPatient& w, const std::string& id, WindowHub& hub) {
+    w.updateMedicalList(id, Setup::kPnr);
+    hub.medicalNote().ReadPatientFile(id, Setup::kPnr);
+    w.SelectFlexGridID(id);
+}
+
+// x_loadsave: a take-out with its reload and the medicine note over a plain
+// load and save; the medicine goes back in outside the timing.
+void BM_TakeOut(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     frmShowPatient& w = s.hub->showPatient();
     w.ReadPatientFolder(Setup::kPnr);
     const std::string id = w.FlexGrid.TextMatrix(1, 7);
-    // x_loadsave: one toggle with its reload over a plain load and save.
     bench::timeBeside(
         state, "x_loadsave",
         [&s] { patient::SavePatientFile(patient::LoadPatientFile(s.path), s.path); },
-        [&w, &id] { w.updateMedicalList(id, Setup::kPnr); });
+        [&] { takeOut(w, id, *s.hub); },
+        [&] {
+            w.updateMedicalList(id, Setup::kPnr);
+            w.SelectFlexGridID(id);
+        });
+}
+
+// Run alone (--benchmark_filter=Memory) so no other benchmark's memory
+// counts: what the process holds with the window open, after one take-out,
+// and the ratio of the two.
+void BM_MemoryAfterTakeOut(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    frmShowPatient& w = s.hub->showPatient();
+    double open = 0;
+    double after = 0;
+    for (auto _ : state) {
+        w.ReadPatientFolder(Setup::kPnr);
+        w.FlexGrid.setRow(1);
+        w.FlexGrid_SelChange();
+        open = static_cast<double>(bench::residentBytes());
+        const std::string id = w.FlexGrid.TextMatrix(1, 7);
+        takeOut(w, id, *s.hub);
+        after = static_cast<double>(bench::residentBytes());
+        state.PauseTiming();
+        w.updateMedicalList(id, Setup::kPnr);
+        state.ResumeTiming();
+    }
+    state.counters["open_MB"] = open / (1 << 20);
+    state.counters["after_MB"] = after / (1 << 20);
+    state.counters["x_open"] = after / open;
+}
+
+void registerAll(const std::vector<int>& sizes) {
+    auto sized = [&sizes](benchmark::internal::Benchmark* b) {
+        for (int n : sizes)
+            b->Arg(n);
+        b->Unit(benchmark::kMillisecond);
+    };
+    sized(benchmark::RegisterBenchmark("BM_MemoryAfterTakeOut", BM_MemoryAfterTakeOut)->Iterations(1));
+    sized(benchmark::RegisterBenchmark("BM_LoadAlone", BM_LoadAlone));
+    sized(benchmark::RegisterBenchmark("BM_OpenByTheListRoad", BM_OpenByTheListRoad));
+    sized(benchmark::RegisterBenchmark("BM_ReadPatientFolder", BM_ReadPatientFolder));
+    sized(benchmark::RegisterBenchmark("BM_SelChange", BM_SelChange));
+    sized(benchmark::RegisterBenchmark("BM_LoadAndSaveAlone", BM_LoadAndSaveAlone));
+    sized(benchmark::RegisterBenchmark("BM_TakeOut", BM_TakeOut));
 }
 
 }  // namespace
 
-BENCHMARK(BM_LoadAlone)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenByTheListRoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPatientFolder)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelChange)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndSaveAlone)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TakeOutAndPutBack)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-VISTREL_BENCHMARK_MAIN();
+VISTREL_BENCHMARK_MAIN_SIZED(registerAll, 10000, 50000)

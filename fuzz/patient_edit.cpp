@@ -37,7 +37,10 @@ struct Run {
     FixedClock clock{DateTime{2024, 3, 5, 14, 5, 33}};
     fuzz::QuietServices services;
     AppContext ctx{scratch.path(), clock, services, services, services, {}};
-    Run() { ctx.login.gSignature = "Dr Test"; }
+    Run() {
+        ctx.login.gSignature = "Dr Test";
+        ctx.login.gDataPath = scratch.path() + "/";
+    }
 };
 
 // Sets the text of the first child named `name`, as the edits do; 91 when
@@ -131,17 +134,17 @@ void expectedEdit(Edit edit, xml::Document& doc, const std::string& id, const st
     }
 }
 
-void runEdit(Edit edit, Run& run, const std::string& path, const std::string& id, const std::string& note,
+void runEdit(Edit edit, Run& run, const std::string& pnr, const std::string& id, const std::string& note,
              bool allergic) {
     switch (edit) {
-    case Edit::SaveNote: records::SaveNote(run.ctx, path, id, note); break;
-    case Edit::DeleteNote: records::DeleteNote(run.ctx, path, id); break;
-    case Edit::SaveMedicalNote: records::SaveMedicalNote(run.ctx, path, id, allergic, note); break;
+    case Edit::SaveNote: records::SaveNote(run.ctx, pnr, id, note); break;
+    case Edit::DeleteNote: records::DeleteNote(run.ctx, pnr, id); break;
+    case Edit::SaveMedicalNote: records::SaveMedicalNote(run.ctx, pnr, id, allergic, note); break;
     case Edit::StatusFromMedicineNote:
-        records::SaveAllergicHistory(run.ctx, path, id, {allergic, note}, records::StatusWindow::MedicineNote);
+        records::SaveAllergicHistory(run.ctx, pnr, id, {allergic, note}, records::StatusWindow::MedicineNote);
         break;
     case Edit::StatusFromNotes:
-        records::SaveAllergicHistory(run.ctx, path, id, {allergic, note}, records::StatusWindow::Notes);
+        records::SaveAllergicHistory(run.ctx, pnr, id, {allergic, note}, records::StatusWindow::Notes);
         break;
     case Edit::Count: break;
     }
@@ -191,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        runEdit(edit, run, path, id, note, allergic);
+        runEdit(edit, run, "p", id, note, allergic);
     } catch (const AppError& e) {
         const std::map<std::string, std::string> left = fuzz::folderContent(run.scratch.path());
         require(left.size() == 1 && left.begin()->second == bytes,

@@ -13,24 +13,25 @@ AuditStamp auditStamp(const AppContext& ctx) {
 
 namespace {
 
-void changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change) {
+SavedPatientFile changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change) {
     const files::FileLock lock(path, patientFileWaitMs);
     if (!lock.held())
         throw patientFileInUse();
     xml::Document doc = create && !files::fileExists(path) ? NewPatientXML() : LoadPatientFile(path);
     change(doc);
-    SavePatientFile(doc, path);
+    const SavedVersion version = SavePatientFile(doc, path);
+    return {std::move(doc), version};
 }
 
 }  // namespace
 
-void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
-    changeLocked(path, false, change);
+SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
+    return changeLocked(path, false, change);
 }
 
-void ChangeOrCreatePatientFile(const std::string& path,
-                               const std::function<void(xml::Document&)>& change) {
-    changeLocked(path, true, change);
+SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,
+                                           const std::function<void(xml::Document&)>& change) {
+    return changeLocked(path, true, change);
 }
 
 }  // namespace vistrel::patient

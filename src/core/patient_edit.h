@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app_context.h"
+#include "core/patient_file.h"
 #include "platform/xml.h"
 
 namespace vistrel::patient {
@@ -20,16 +21,22 @@ AuditStamp auditStamp(const AppContext& ctx);
 // (milliseconds) before it gives up with errPatientFileInUse.
 inline int patientFileWaitMs = 5000;
 
+// What a change saved: the document and the version it made.
+struct SavedPatientFile {
+    xml::Document doc;
+    SavedVersion version;
+};
+
 // The one way to change a patient file: load it whole (raising as the load
 // does), let `change` edit the document, then save it safely; all of it
 // under the file's lock (files::FileLock), so that two programs sharing a
 // data folder never save over each other's change. When another holds the
 // lock longer than patientFileWaitMs, raises errPatientFileInUse (a system
 // fault) and changes nothing. When `change` raises, nothing is written.
-void ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change);
+SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change);
 // The same, but a file that does not exist yet starts as a new patient
 // document (the import's form).
-void ChangeOrCreatePatientFile(const std::string& path,
-                               const std::function<void(xml::Document&)>& change);
+SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,
+                                           const std::function<void(xml::Document&)>& change);
 
 }  // namespace vistrel::patient

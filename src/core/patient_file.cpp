@@ -52,21 +52,36 @@ xml::Document LoadPatientFileKeepingTabs(const std::string& path) {
     return loadScrambled(path, false);
 }
 
-const xml::Document& LoadedPatientFile::reload(const std::string& path) {
+SharedDocument LoadedPatientFile::reload(const std::string& path) {
     // The stamp first: a write between it and the read only makes the next
     // look load again.
-    stamp_.reset();
+    forget();
     std::optional<files::FileStamp> stamp = files::stampOf(path);
-    doc_ = LoadPatientFile(path);
+    auto doc = std::make_shared<const xml::Document>(LoadPatientFile(path));
     path_ = path;
     stamp_ = stamp;
-    return doc_;
+    doc_ = doc;
+    return doc;
 }
 
-const xml::Document& LoadedPatientFile::load(const std::string& path) {
+SharedDocument LoadedPatientFile::load(const std::string& path) {
     if (stamp_ && path == path_ && files::stampOf(path) == stamp_)
         return doc_;
     return reload(path);
+}
+
+void LoadedPatientFile::keep(const std::string& path, const SavedVersion& saved, xml::Document doc) {
+    forget();
+    if (!saved.loadsAsSaved)
+        return;
+    doc_ = std::make_shared<const xml::Document>(std::move(doc));
+    path_ = path;
+    stamp_ = saved.stamp;
+}
+
+void LoadedPatientFile::forget() {
+    stamp_.reset();
+    doc_.reset();
 }
 
 std::string StoredText(std::string_view text) {
@@ -87,10 +102,14 @@ std::string StoredText(std::string_view text) {
     return out;
 }
 
-void SavePatientFile(const xml::Document& doc, const std::string& path) {
-    std::string bytes = utf8ToLatin1WithReferences(doc.xml(), canEncode);
+SavedVersion SavePatientFile(const xml::Document& doc, const std::string& path) {
+    const std::string text = doc.xml();
+    // A load drops every TAB and reads a CR as a line end; the
+    // serialisation writes both as they are.
+    const bool loadsAsSaved = text.find_first_of("\t\r") == std::string::npos;
+    std::string bytes = utf8ToLatin1WithReferences(text, canEncode);
     encodeBytes(bytes);
-    files::writeAllBytes(path, bytes);
+    return {files::writeAllBytes(path, bytes), loadsAsSaved};
 }
 
 namespace {
@@ -202,31 +221,54 @@ bool isNoted(pugi::xml_node product, const std::unordered_set<std::string>& earl
 
 namespace {
 
-// Checked = "<value>" of a Product: true when any of its Checked children
-// has that text.
-bool hasChecked(pugi::xml_node product, std::string_view value) {
-    for (pugi::xml_node c = product.first_child(); c; c = c.next_sibling())
-        if (isElement(c, "Checked") && xml::Node(c).text() == value)
-            return true;
-    return false;
+// Every Product of the file, in document order. A file as the program
+// writes it has them all in the MedicalList lists under the root: those
+// are read directly, and a count of //Product (cheap, inside the parser's
+// library) confirms that there are no others; otherwise the whole document
+// is walked.
+std::vector<pugi::xml_node> productsOf(const xml::Document& doc) {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node list = doc.raw().document_element().first_child(); list; list = list.next_sibling())
+        if (isElement(list, "MedicalList"))
+            for (pugi::xml_node p = list.first_child(); p; p = p.next_sibling())
+                if (isElement(p, "Product"))
+                    out.push_back(p);
+    static const pugi::xpath_query count("count(//Product)");
+    if (count.evaluate_number(doc.raw()) == static_cast<double>(out.size()))
+        return out;
+    out.clear();
+    xml::walkElements(
+        doc.raw(),
+        [&out](pugi::xml_node n) {
+            if (isElement(n, "Product"))
+                out.push_back(n);
+            return false;
+        },
+        [](pugi::xml_node) {});
+    return out;
 }
 
 }  // namespace
 
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc) {
     CurrentAndNotCurrent out;
-    xml::walkElements(
-        doc.raw(),
-        [&out](pugi::xml_node n) {
-            if (isElement(n, "Product")) {
-                if (hasChecked(n, "1"))
-                    out.current.emplace_back(n);
-                if (hasChecked(n, "0"))
-                    out.notCurrent.emplace_back(n);
-            }
-            return false;
-        },
-        [](pugi::xml_node) {});
+    for (pugi::xml_node product : productsOf(doc)) {
+        out.all.emplace_back(product);
+        // Checked = "1" (or "0"): any Checked child with that text.
+        bool one = false;
+        bool zero = false;
+        for (pugi::xml_node c = product.first_child(); c; c = c.next_sibling()) {
+            if (!isElement(c, "Checked"))
+                continue;
+            const std::string text = xml::Node(c).text();
+            one = one || text == "1";
+            zero = zero || text == "0";
+        }
+        if (one)
+            out.current.emplace_back(product);
+        if (zero)
+            out.notCurrent.emplace_back(product);
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,26 +34,43 @@ xml::Document LoadPatientFileKeepingTabs(const std::string& path);
 // TAB characters, every line end (CR LF, CR) a line feed.
 std::string StoredText(std::string_view text);
 
-// The last patient file a window loaded, kept while the file on disk is
-// the same version: a window that reads its patient's file again and again
-// (every row it selects) parses it once per version.
-class LoadedPatientFile {
-public:
-    // Loads the file whatever was kept.
-    const xml::Document& reload(const std::string& path);
-    // The kept document when `path` is still that version, else a reload.
-    const xml::Document& load(const std::string& path);
-
-private:
-    std::string path_;
-    std::optional<files::FileStamp> stamp_;
-    xml::Document doc_;
+// What a save wrote: the file's new version, and whether a load of that
+// version gives back the saved document node for node (not so when a text
+// holds a TAB or a CR, which the load removes or turns into a line feed).
+struct SavedVersion {
+    files::FileStamp stamp;
+    bool loadsAsSaved = false;
 };
 
 // Serialise, scramble, replace the whole file safely. Characters that the
 // scrambling cannot carry are written as numeric character references, so
 // whatever a user typed survives a save and a load.
-void SavePatientFile(const xml::Document& doc, const std::string& path);
+SavedVersion SavePatientFile(const xml::Document& doc, const std::string& path);
+
+// A patient document as the windows read it; none of them changes it.
+using SharedDocument = std::shared_ptr<const xml::Document>;
+
+// The last patient file loaded, kept while the file on disk is the same
+// version: windows that read a patient's file again and again (every row
+// they select) parse it once per version.
+class LoadedPatientFile {
+public:
+    // Loads the file whatever was kept.
+    SharedDocument reload(const std::string& path);
+    // The kept document when `path` is still that version, else a reload.
+    SharedDocument load(const std::string& path);
+    // `doc` was just saved to `path` as `saved`: it stands for that version,
+    // so the next load need not parse the file again. Kept only when a load
+    // would give back the same document; otherwise the next load parses.
+    void keep(const std::string& path, const SavedVersion& saved, xml::Document doc);
+    // Lets go of the kept document.
+    void forget();
+
+private:
+    std::string path_;
+    std::optional<files::FileStamp> stamp_;
+    SharedDocument doc_;
+};
 
 // ---- Selections ----
 // Values (an ID, a RegNr) are bound as XPath variables, never spliced in.
@@ -72,10 +90,11 @@ xml::Node ProductById(const xml::Document& doc, const std::string& id);
 // //Product[RegNr = r]: the RegNr group, newest first
 std::vector<xml::Node> RegNrGroup(const xml::Document& doc, const std::string& regNr);
 // //Product[Checked = "1"] and //Product[Checked = "0"], each in document
-// order; both from one walk of the document.
+// order, and //Product itself; all from one walk of the document.
 struct CurrentAndNotCurrent {
     std::vector<xml::Node> current;
     std::vector<xml::Node> notCurrent;
+    std::vector<xml::Node> all;
 };
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc);
 std::vector<xml::Node> CurrentProducts(const xml::Document& doc);

@@ -1,6 +1,7 @@
 #include "core/reports.h"
 
 #include "core/errors.h"
+#include "core/patient_files.h"
 
 namespace vistrel {
 
@@ -43,14 +44,8 @@ bool handled(AppContext& ctx, ReportForm form, const std::function<void()>& body
     }
 }
 
-AppError asPatientWindowError(const AppError& e) {
-    if (e.number() == err::kFileNotFound)
-        return patientFileMissing();
-    return e;
-}
-
 void reportPatientWindowError(AppContext& ctx, const std::exception& ex) {
-    const AppError e = asPatientWindowError(asAppError(ex));
+    const AppError e = patient::MissingAsPatientFileMissing(asAppError(ex));
     const bool fileFault = e.number() == errPatientFile || e.number() == errPatientFileMissing;
     report(ctx, fileFault ? ReportForm::Description : ReportForm::NumberDescription, e);
 }
@@ -62,7 +57,7 @@ bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body,
         return true;
     } catch (const std::exception& ex) {
         reportPatientWindowError(ctx, ex);
-        const std::int32_t number = asPatientWindowError(asAppError(ex)).number();
+        const std::int32_t number = patient::MissingAsPatientFileMissing(asAppError(ex)).number();
         const bool follows = number == errPatientFileMissing ||
                              (number == errPatientFile && followUp.after == FileFault::MissingOrDamaged);
         if (follows && followUp.then)

@@ -41,7 +41,6 @@ bool handled(AppContext& ctx, ReportForm form, const std::function<void()>& body
 // file system's file-not-found taken as errPatientFileMissing) by its
 // description with the critical icon, any other error as number and
 // description without icon.
-AppError asPatientWindowError(const AppError& e);
 void reportPatientWindowError(AppContext& ctx, const std::exception& e);
 
 // What a patient window's handler does once it has reported a file fault:

@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "core/errors.h"
-#include "core/patient_edit.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -429,8 +429,7 @@ std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath) {
     if (!IsSafePnr(pnr))
         return {};
 
-    const std::string patientPath = patient::PatientFilePath(ctx.login.gDataPath, pnr);
-    patient::ChangeOrCreatePatientFile(patientPath, [&](xml::Document& patDoc) {
+    patient::PatientFiles(ctx).changeOrCreate(pnr, [&](xml::Document& patDoc) {
         patient::ImportPatientField(patDoc, "FamilyName").setText(at.familyName.text(msg));
         patient::ImportPatientField(patDoc, "FirstGivenName").setText(at.firstGivenName.text(msg));
         patient::ImportPatientField(patDoc, "Pnr").setText(pnr);

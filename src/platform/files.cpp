@@ -125,7 +125,17 @@ int openTemporary(const std::string& tmp) {
 
 }  // namespace
 
-void writeAllBytes(const std::string& target, const std::string& bytes) {
+namespace {
+
+FileStamp stampFrom(const struct stat& st) {
+    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                     static_cast<unsigned long long>(st.st_size),
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
     // A link is written through, so the file it names gets the content and
     // the link stays a link.
     std::string path = target;
@@ -184,6 +194,11 @@ void writeAllBytes(const std::string& target, const std::string& bytes) {
     }
     if (::fsync(fd) != 0)
         fail(errno);
+    // The rename keeps the file's identity, size and time: this is the
+    // version the target has once it is in place.
+    struct stat written {};
+    if (::fstat(fd, &written) != 0)
+        fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         fail(errno);
     ::close(fd);
@@ -193,6 +208,7 @@ void writeAllBytes(const std::string& target, const std::string& bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    return stampFrom(written);
 }
 
 bool endsInXml(std::string_view name) {
@@ -340,9 +356,7 @@ std::optional<FileStamp> stampOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                     static_cast<unsigned long long>(st.st_size),
-                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    return stampFrom(st);
 }
 
 FileEntry getFile(const std::string& path) {
@@ -351,24 +365,50 @@ FileEntry getFile(const std::string& path) {
     return {nameOf(path), path};
 }
 
-std::vector<FileEntry> listFiles(const std::string& folder) {
+namespace {
+
+// The folder opened for reading its entries; 76 when it is missing.
+DIR* openFolder(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR)
             raiseSystem(err::kPathNotFound, folder);
         raiseErrno(errno, folder);
     }
-    std::vector<FileEntry> out;
+    return dir;
+}
+
+}  // namespace
+
+std::vector<std::string> listFileNames(const std::string& folder) {
+    DIR* dir = openFolder(folder);
+    std::vector<std::string> out;
     while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        std::string full = join(folder, name);
-        if (fileExists(full))
-            out.push_back({name, full});
+        // The entry says its type on most file systems; a link (to a file
+        // or not) and an unknown type are asked of the file itself.
+        const bool file = e->d_type == DT_REG ||
+                          ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && fileExists(join(folder, name)));
+        if (file)
+            out.emplace_back(name);
     }
     ::closedir(dir);
     return out;
+}
+
+std::vector<FileEntry> listFiles(const std::string& folder) {
+    std::vector<FileEntry> out;
+    for (std::string& name : listFileNames(folder)) {
+        std::string full = join(folder, name);
+        out.push_back({std::move(name), std::move(full)});
+    }
+    return out;
+}
+
+void checkFolderListable(const std::string& folder) {
+    ::closedir(openFolder(folder));
 }
 
 void moveFile(const std::string& from, const std::string& to) {

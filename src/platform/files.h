@@ -18,6 +18,15 @@ struct FileEntry {
 
 // Every error these operations raise is a system fault (AppError::systemFault).
 
+// What tells one version of a file from another: a whole-file write makes a
+// new file (the safe write renames one over the old), so its identity or
+// time changes.
+struct FileStamp {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // Whole-file single-byte text: bytes in, bytes out, nothing converted.
 // Raises 53 when the file is missing, 75 when it cannot be read.
 std::string readAllBytes(const std::string& path);
@@ -30,8 +39,8 @@ std::string readAllBytes(const std::string& path);
 // the next save of the same file, or removed by removeLeftovers. Raises 76
 // when the folder is missing and 70 when the file is read-only (no write
 // permission bit); a link is written through to the file it names. Every
-// error is a system fault.
-void writeAllBytes(const std::string& path, const std::string& bytes);
+// error is a system fault. Returns the version of the file it wrote.
+FileStamp writeAllBytes(const std::string& path, const std::string& bytes);
 
 // The name of the temporary file that a save of the file `name` uses, in
 // the same folder: always the same for one name, hidden, ending in '~'
@@ -82,14 +91,6 @@ bool fileExists(const std::string& path);
 // program takes for documents (message files and patient files alike).
 bool endsInXml(std::string_view name);
 
-// What tells one version of a file from another: a whole-file write makes a
-// new file (the safe write renames one over the old), so its identity or
-// time changes.
-struct FileStamp {
-    unsigned long long device = 0, inode = 0, size = 0;
-    long long modifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 // The stamp of a file, or nothing when there is no such file.
 std::optional<FileStamp> stampOf(const std::string& path);
 bool folderExists(const std::string& path);
@@ -103,6 +104,11 @@ FileEntry getFile(const std::string& path);
 // Every file directly in the folder, in the order the system yields them.
 // Raises 76 when the folder is missing.
 std::vector<FileEntry> listFiles(const std::string& folder);
+// The same, the names alone.
+std::vector<std::string> listFileNames(const std::string& folder);
+// Raises what a listing of the folder raises when it cannot be opened,
+// without reading it.
+void checkFolderListable(const std::string& folder);
 
 // Raises 53 when the source is missing, 58 when the target exists.
 void moveFile(const std::string& from, const std::string& to);

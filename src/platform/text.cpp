@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/error.h"
@@ -148,17 +149,21 @@ bool setsDirection(unsigned int c) {
 
 }  // namespace
 
-std::string isolated(std::string_view text) {
+void appendIsolated(std::string& out, std::string_view text) {
+    // Plain ASCII sets no direction: the common case costs one scan.
     bool directed = false;
-    for (std::size_t pos = 0; pos < text.size() && !directed;) {
-        const unsigned int c = nextCodePoint(text, pos);
-        directed = c != 0xFFFFFFFF && setsDirection(c);
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        for (std::size_t pos = 0; pos < text.size() && !directed;) {
+            const unsigned int c = nextCodePoint(text, pos);
+            directed = c != 0xFFFFFFFF && setsDirection(c);
+        }
+    if (!directed) {
+        out.append(text);
+        return;
     }
-    if (!directed)
-        return std::string(text);
     // A pop without its own opening would end the wrapping isolate early;
     // an opening without its pop is closed before the wrapping one ends.
-    std::string out = kFirstStrongIsolate;
+    out += kFirstStrongIsolate;
     int open = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
@@ -174,6 +179,11 @@ std::string isolated(std::string_view text) {
     for (; open > 0; --open)
         out += kPopIsolate;
     out += kPopIsolate;
+}
+
+std::string isolated(std::string_view text) {
+    std::string out;
+    appendIsolated(out, text);
     return out;
 }
 

@@ -35,6 +35,8 @@ std::size_t characterCount(std::string_view text);
 // so that it cannot reorder what stands around it. Other texts come back
 // as they are.
 std::string isolated(std::string_view fileText);
+// The same, appended to `out`.
+void appendIsolated(std::string& out, std::string_view fileText);
 
 // Converts a text to a number the way the program's regional settings read
 // numbers: optional blanks, an optional sign, digits, an optional decimal

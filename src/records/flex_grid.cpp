@@ -89,8 +89,10 @@ void FlexGrid::setHighLight(int mode) {
     notify(GridChange::Kind::Current);
 }
 
-void FlexGrid::setText(const std::string& text) {
-    current().text = text;
+void FlexGrid::setText(std::string_view text) {
+    // Into the room the cell already has: a refill of a long grid
+    // allocates nothing.
+    current().text.assign(text);
     cellChanged();
 }
 
@@ -175,8 +177,13 @@ void FlexGrid::AddItem(const std::string& text) {
 
 void FlexGrid::Clear() {
     for (auto& row : cells_)
-        for (Cell& cell : row)
+        for (Cell& cell : row) {
+            // The text's room stays for the refill that follows.
+            std::string room = std::move(cell.text);
+            room.clear();
             cell = Cell{};
+            cell.text = std::move(room);
+        }
     notify(GridChange::Kind::Reset);
 }
 

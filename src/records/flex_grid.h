@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrel::grid {
@@ -123,7 +124,7 @@ public:
 
     // The current cell.
     const std::string& Text() const { return current().text; }
-    void setText(const std::string& text);
+    void setText(std::string_view text);
     Picture CellPicture() const { return current().picture; }
     void setCellPicture(Picture picture);
     std::int32_t CellForeColor() const { return current().foreColor; }

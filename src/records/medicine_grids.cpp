@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/patient_file.h"
@@ -96,22 +98,39 @@ public:
             if (c.type() != pugi::node_element)
                 continue;
             const char* own = c.name();
+            // The first letter before anything else: the node handles'
+            // tests are calls into the parser's library.
             for (int f = 0; f < kCount; ++f) {
-                if (!found_[f] && own[0] == kNames[f][0] && std::strcmp(own, kNames[f]) == 0) {
+                if (own[0] == kNames[f][0] && !seen_[f] && std::strcmp(own, kNames[f]) == 0) {
                     found_[f] = xml::Node(c);
+                    seen_[f] = true;
                     break;
                 }
             }
         }
     }
-    bool has(Field f) const { return static_cast<bool>(found_[f]); }
+    bool has(Field f) const { return seen_[f]; }
     // 91 when the entry has no such child.
     std::string text(Field f) const { return found_[f].text(); }
+    // The same without a copy where the child holds one piece of text;
+    // otherwise the text is put together in `room`.
+    std::string_view view(Field f, std::string& room) const {
+        if (seen_[f]) {
+            const pugi::xml_node first = found_[f].raw().first_child();
+            if (!first)
+                return {};
+            if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) && !first.next_sibling())
+                return first.value();
+        }
+        room = text(f);
+        return room;
+    }
     // Read as a number and compared with 1: 91 when missing, 13 when not a number.
     bool isOne(Field f) const { return toNumber(text(f)) == 1; }
 
 private:
     xml::Node found_[kCount];
+    bool seen_[kCount] = {};
 };
 
 void setPicture(FlexGrid& grid, const ImageList& images, int n) {
@@ -123,6 +142,9 @@ void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const C
                      const ImageList& images, const Icons& icons) {
     using F = RowFields;
     const RowFields fields(product);
+    // Scratch texts, reused from row to row.
+    thread_local std::string line;
+    thread_local std::string room;
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         grid.setCol(c);
         grid.setCellAlignment(columns[c].alignment);
@@ -141,25 +163,35 @@ void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const C
             setPicture(grid, images, fields.isOne(F::Checked) ? icons.ticked : icons.unticked);
             break;
         case Content::Medicine: {
-            std::string text = isolated(fields.text(F::ProductName));
+            line.clear();
+            appendIsolated(line, fields.view(F::ProductName, room));
             for (F::Field part : {F::Form, F::Str, F::CompanyName}) {
-                text += ' ';
-                text += isolated(fields.text(part));
+                line += ' ';
+                appendIsolated(line, fields.view(part, room));
             }
-            grid.setText(text);
+            grid.setText(line);
             break;
         }
-        case Content::Prescribed: grid.setText(fields.text(F::PrescribedTimestamp)); break;
-        case Content::Dispensings: grid.setText(isolated(fields.text(F::DispensingRepeatNumber)) + " ggr"); break;
-        case Content::Packages:
-            grid.setText(fields.has(F::PackageSize)
-                             ? isolated(fields.text(F::NumberOfPackages)) + " X " + isolated(fields.text(F::PackageSize))
-                             : std::string());
+        case Content::Prescribed: grid.setText(fields.view(F::PrescribedTimestamp, room)); break;
+        case Content::Dispensings:
+            line.clear();
+            appendIsolated(line, fields.view(F::DispensingRepeatNumber, room));
+            line += " ggr";
+            grid.setText(line);
             break;
-        case Content::Id: grid.setText(fields.text(F::ID)); break;
-        case Content::Atc: grid.setText(fields.text(F::ATCcode)); break;
-        case Content::RegNr: grid.setText(fields.text(F::RegNr)); break;
-        case Content::Dosage: grid.setText(fields.text(F::UnstructuredDosageAdmin)); break;
+        case Content::Packages:
+            line.clear();
+            if (fields.has(F::PackageSize)) {
+                appendIsolated(line, fields.view(F::NumberOfPackages, room));
+                line += " X ";
+                appendIsolated(line, fields.view(F::PackageSize, room));
+            }
+            grid.setText(line);
+            break;
+        case Content::Id: grid.setText(fields.view(F::ID, room)); break;
+        case Content::Atc: grid.setText(fields.view(F::ATCcode, room)); break;
+        case Content::RegNr: grid.setText(fields.view(F::RegNr, room)); break;
+        case Content::Dosage: grid.setText(fields.view(F::UnstructuredDosageAdmin, room)); break;
         }
     }
 }
@@ -176,6 +208,13 @@ int fillRows(FlexGrid& grid, int written, const std::vector<xml::Node>& products
         writeProductRow(grid, product, columns, images, icons);
     }
     return written;
+}
+
+bool anyAllergic(const std::vector<xml::Node>& products) {
+    for (const xml::Node& product : products)
+        if (ChildIsOne(product, "Allergic"))
+            return true;
+    return false;
 }
 
 void resetGrid(AppContext& ctx, FlexGrid& grid, void (*createStructure)(FlexGrid&)) {
@@ -206,7 +245,7 @@ void ResetMedicationGrid(AppContext& ctx, FlexGrid& grid) {
     resetGrid(ctx, grid, CreateMedicationGridStructure);
 }
 
-void FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
+bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
                         bool includeTakenOut) {
     UpdateBatch batch(grid);
     const patient::CurrentAndNotCurrent products = patient::ProductsByChecked(doc);
@@ -217,13 +256,11 @@ void FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageLis
     if (includeTakenOut)
         fillRows(grid, current, products.notCurrent, kMedicationColumns, images,
                  kMedicationIcons);
+    return anyAllergic(products.all);
 }
 
 bool AnyProductAllergic(const xml::Document& doc) {
-    for (const xml::Node& product : patient::AllProducts(doc))
-        if (ChildIsOne(product, "Allergic"))
-            return true;
-    return false;
+    return anyAllergic(patient::AllProducts(doc));
 }
 
 // ---- notes grid ----

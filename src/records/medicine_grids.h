@@ -49,8 +49,9 @@ void ResetMedicationGrid(AppContext& ctx, FlexGrid& grid);
 // red, then, when `includeTakenOut`, the products taken out. A product that
 // lacks an element its row needs (91) or has a flag that is not a number
 // (13) stops the fill there; the rows written so far stay and the error
-// goes to the caller.
-void FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
+// goes to the caller. Then returns AnyProductAllergic of the file, from
+// the same walk of the document.
+bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
                         bool includeTakenOut);
 // Whether any product of the file has Allergic equal to 1 as a number (the
 // rule of the two note buttons). Raises as the fill does.

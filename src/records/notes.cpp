@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "platform/error.h"
-#include "platform/files.h"
 #include "platform/text.h"
 
 namespace vistrel::records {
@@ -63,10 +63,6 @@ const char* flagText(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
 
-std::string FoundPatientFile(const AppContext& ctx, const std::string& pnr) {
-    return files::getFile(patient::PatientFilePath(ctx.login.gDataPath, pnr)).path;
-}
-
 std::string LinesForBox(const std::string& stored) {
     std::string out;
     out.reserve(stored.size());
@@ -104,9 +100,9 @@ NotePanel ReadNotePanel(const xml::Document& doc, const std::string& id, const s
     return p;
 }
 
-AuditStamp SaveGeneralInfo(AppContext& ctx, const std::string& path, const std::string& info) {
+AuditStamp SaveGeneralInfo(AppContext& ctx, const std::string& pnr, const std::string& info) {
     AuditStamp shown;
-    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+    patient::PatientFiles(ctx).change(pnr, [&](xml::Document& doc) {
         const AuditStamp stamp = patient::auditStamp(ctx);
         patient::PatientField(doc, "GeneralInfoBy").setText(stamp.by);
         patient::PatientField(doc, "GeneralInfoTimestamp").setText(stamp.time);
@@ -116,9 +112,9 @@ AuditStamp SaveGeneralInfo(AppContext& ctx, const std::string& path, const std::
     return shown;
 }
 
-AuditStamp SaveNote(AppContext& ctx, const std::string& path, const std::string& id, const std::string& note) {
+AuditStamp SaveNote(AppContext& ctx, const std::string& pnr, const std::string& id, const std::string& note) {
     AuditStamp shown;
-    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+    patient::PatientFiles(ctx).change(pnr, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
         xml::Removals edit;
         forEachLeft(edit, groupOf(doc, product), [&](const xml::Node& member) { writeNote(ctx, edit, member, note); });
@@ -127,8 +123,8 @@ AuditStamp SaveNote(AppContext& ctx, const std::string& path, const std::string&
     return shown;
 }
 
-void DeleteNote(AppContext& ctx, const std::string& path, const std::string& id) {
-    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+void DeleteNote(AppContext& ctx, const std::string& pnr, const std::string& id) {
+    patient::PatientFiles(ctx).change(pnr, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
         const std::vector<xml::Node> group = groupOf(doc, product);
         xml::Removals edit;
@@ -137,11 +133,26 @@ void DeleteNote(AppContext& ctx, const std::string& path, const std::string& id)
     });
 }
 
+// ---- patient window ----
+
+void TakeInOrOut(AppContext& ctx, const std::string& pnr, const std::string& id) {
+    patient::PatientFiles(ctx).change(pnr, [&](xml::Document& doc) {
+        const xml::Node product = productOf(doc, id);
+        const xml::Node checked = product.child("Checked");
+        const AuditStamp stamp = patient::auditStamp(ctx);
+        const bool current = toNumber(checked.text()) == 1;
+        xml::Removals edit;
+        edit.setText(checked, current ? "0" : "1");
+        set(edit, product, current ? "TakenOutBy" : "InsertedBy", stamp.by);
+        set(edit, product, current ? "TakenOutTimestamp" : "InsertedTimestamp", stamp.time);
+    });
+}
+
 // ---- medicine note window ----
 
-MedicalNote ReadMedicalNote(const std::string& path, const std::string& id) {
-    const xml::Document doc = patient::LoadPatientFile(path);
-    const xml::Node product = productOf(doc, id);
+MedicalNote ReadMedicalNote(const AppContext& ctx, const std::string& pnr, const std::string& id) {
+    const patient::SharedDocument doc = patient::PatientFiles(ctx).load(pnr);
+    const xml::Node product = productOf(*doc, id);
     MedicalNote n;
     n.caption = "Notering om: " + isolated(text(product, "ProductName")) + " " + isolated(text(product, "Form")) +
                 " " + isolated(text(product, "Str")) + " " + isolated(text(product, "CompanyName")) +
@@ -151,9 +162,9 @@ MedicalNote ReadMedicalNote(const std::string& path, const std::string& id) {
     return n;
 }
 
-void SaveMedicalNote(AppContext& ctx, const std::string& path, const std::string& id, bool allergic,
+void SaveMedicalNote(AppContext& ctx, const std::string& pnr, const std::string& id, bool allergic,
                      const std::string& note) {
-    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+    patient::PatientFiles(ctx).change(pnr, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
         xml::Removals edit;
         forEachLeft(edit, groupOf(doc, product), [&](const xml::Node& member) {
@@ -179,9 +190,9 @@ xml::Document CreateAllergicHistoryNode(const AppContext& ctx, const std::string
     return entry;
 }
 
-void SaveAllergicHistory(AppContext& ctx, const std::string& path, const std::string& id,
+void SaveAllergicHistory(AppContext& ctx, const std::string& pnr, const std::string& id,
                          const StatusChange& change, StatusWindow window) {
-    patient::ChangePatientFile(path, [&](xml::Document& doc) {
+    patient::PatientFiles(ctx).change(pnr, [&](xml::Document& doc) {
         const xml::Node product = productOf(doc, id);
         if (window == StatusWindow::Notes) {
             xml::Removals flag;

@@ -8,9 +8,6 @@
 
 namespace vistrel::records {
 
-// <data path><pnr>.xml as the file system reports it; 53 when there is none.
-std::string FoundPatientFile(const AppContext& ctx, const std::string& pnr);
-
 // A stored text with the line breaks a text box holds: one line feed each,
 // whether the file held CR LF, a lone CR or a line feed.
 std::string LinesForBox(const std::string& stored);
@@ -37,23 +34,32 @@ struct NotePanel {
 // is not a number.
 NotePanel ReadNotePanel(const xml::Document& doc, const std::string& id, const std::string& medicine);
 
-// Each write below loads the whole file at `path`, changes it and saves it
-// safely; an error before the save leaves the file as it was. A product or
-// element that is missing raises 91.
+// Each write below loads the whole file of patient `pnr` (53 when there is
+// none), changes it and saves it safely through the one change path; an
+// error before the save leaves the file as it was. A product or element
+// that is missing raises 91.
 
 // GeneralInfo with its stamp. Returns the stamp written.
-patient::AuditStamp SaveGeneralInfo(AppContext& ctx, const std::string& path, const std::string& text);
+patient::AuditStamp SaveGeneralInfo(AppContext& ctx, const std::string& pnr, const std::string& text);
 
 // The note of every product of the RegNr group of product `id`, with a
 // stamp each; nothing changes for an empty RegNr, yet the file is written.
 // Returns the stamp to show.
-patient::AuditStamp SaveNote(AppContext& ctx, const std::string& path, const std::string& id,
+patient::AuditStamp SaveNote(AppContext& ctx, const std::string& pnr, const std::string& id,
                              const std::string& note);
 
 // Note emptied and warning cleared, with a stamp, on product `id` and on
 // its RegNr group (the product alone when its RegNr is empty). History
 // entries and AllergicHistory flags stay.
-void DeleteNote(AppContext& ctx, const std::string& path, const std::string& id);
+void DeleteNote(AppContext& ctx, const std::string& pnr, const std::string& id);
+
+// ---- The patient window ----
+
+// A click on the tick box of product `id`: a current medicine (Checked 1 as
+// a number) is taken out, with who and when in TakenOutBy and
+// TakenOutTimestamp; any other is put in, with InsertedBy and
+// InsertedTimestamp. 13 for a Checked that is not a number.
+void TakeInOrOut(AppContext& ctx, const std::string& pnr, const std::string& id);
 
 // ---- The medicine note window ----
 
@@ -62,11 +68,12 @@ struct MedicalNote {
     std::string note;     // lines as LinesForBox gives them
     bool allergic = false;
 };
-MedicalNote ReadMedicalNote(const std::string& path, const std::string& id);
+// Patient `pnr`'s product `id`; the file system's 53 when the file is missing.
+MedicalNote ReadMedicalNote(const AppContext& ctx, const std::string& pnr, const std::string& id);
 
 // "OK": warning and note, with a stamp each, on the RegNr group of product
 // `id`; nothing changes for an empty RegNr, yet the file is written.
-void SaveMedicalNote(AppContext& ctx, const std::string& path, const std::string& id, bool allergic,
+void SaveMedicalNote(AppContext& ctx, const std::string& pnr, const std::string& id, bool allergic,
                      const std::string& note);
 
 // ---- The hypersensitivity status change ----
@@ -88,7 +95,7 @@ enum class StatusWindow { MedicineNote, Notes };
 // The entry for product `id` put first in History (made when missing), and
 // History moved to be the root's last child; the new status and the
 // history flag on the product's RegNr group (none for an empty RegNr).
-void SaveAllergicHistory(AppContext& ctx, const std::string& path, const std::string& id,
+void SaveAllergicHistory(AppContext& ctx, const std::string& pnr, const std::string& id,
                          const StatusChange& change, StatusWindow window);
 
 }  // namespace vistrel::records

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -51,16 +52,17 @@ bool BeginsWithIgnoringCase(const std::string& text, const std::string& prefix) 
 void SearchPatient(const std::string& dataPath, const std::string& text,
                    const std::function<void(const std::string&)>& add,
                    const std::function<void(const std::string&)>& open) {
-    const std::vector<files::FileEntry> listing = files::listFiles(dataPath);
     if (characterCount(text) > 11) {
-        const std::string path = patient::PatientFilePath(dataPath, text);
+        // The folder's errors as a listing gives them, without the listing.
+        files::checkFolderListable(dataPath);
+        const std::string path = patient::PatientFiles(dataPath).pathOf(text);
         if (files::fileExists(path) && files::endsInXml(files::getFile(path).name))
             open(text);
         return;
     }
-    for (const files::FileEntry& file : listing) {
-        if (BeginsWithIgnoringCase(file.name, text) && files::endsInXml(file.name))
-            AddPatientToList(file.path, text, add);
+    for (const std::string& name : files::listFileNames(dataPath)) {
+        if (BeginsWithIgnoringCase(name, text) && files::endsInXml(name))
+            AddPatientToList(files::join(dataPath, name), text, add);
     }
 }
 
@@ -69,9 +71,8 @@ std::string PnrOfEntry(const std::string& entry) {
 }
 
 PatientDetails ReadPatientDetails(const std::string& dataPath, const std::string& pnr) {
-    const files::FileEntry file = files::getFile(patient::PatientFilePath(dataPath, pnr));
-    const xml::Document doc = patient::LoadPatientFile(file.path);
-    auto field = [&doc](const char* name) { return patient::PatientField(doc, name).text(); };
+    const patient::SharedDocument doc = patient::PatientFiles(dataPath).load(pnr);
+    auto field = [&doc](const char* name) { return patient::PatientField(*doc, name).text(); };
     PatientDetails d;
     d.pnr = field("Pnr");
     d.name = isolated(field("FirstGivenName")) + " " + isolated(field("FamilyName"));

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "core/reports.h"
 #include "platform/error.h"
 
@@ -151,15 +152,8 @@ std::string PrescriptionText(const xml::Document& presc) {
 void PrescribeForPatient(Prescribing& p, const std::string& pnr) {
     std::optional<xml::Document> presc;
     try {
-        const std::string path = patient::PatientFilePath(p.ctx.login.gDataPath, pnr);
-        xml::Document patientDoc;
-        try {
-            patientDoc = patient::LoadPatientFile(path);
-        } catch (const AppError& e) {
-            if (e.number() == err::kFileNotFound)
-                throw patientFileMissing();
-            throw;
-        }
+        xml::Document patientDoc =
+            patient::PatientFiles(p.ctx).loadOwn(pnr, patient::IfMissing::PatientFileMissing);
         presc = CreatePrescriptionXML(p.ctx, &patientDoc, "");
     } catch (const std::exception& e) {
         const AppError error = asAppError(e);

@@ -278,21 +278,21 @@ TEST(LoadedPatientFile, ReadsEachNewVersionAndKeepsNoneOnFailure) {
     const std::string v2 = "<Patient><PatientData><Pnr>2</Pnr></PatientData></Patient>";  // same size
     writePatient(path, v1);
     pf::LoadedPatientFile loaded;
-    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "1");
-    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "1");
+    EXPECT_EQ(pf::PatientField(*loaded.load(path), "Pnr").text(), "1");
+    EXPECT_EQ(pf::PatientField(*loaded.load(path), "Pnr").text(), "1");
 
     // Every way the program writes a file makes a new version.
     xml::Document v3;
     ASSERT_TRUE(v3.loadXml("<Patient><PatientData><Pnr>3</Pnr></PatientData></Patient>"));
     pf::SavePatientFile(v3, path);
-    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "3");
+    EXPECT_EQ(pf::PatientField(*loaded.load(path), "Pnr").text(), "3");
     writePatient(path, v2);
-    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "2");
+    EXPECT_EQ(pf::PatientField(*loaded.load(path), "Pnr").text(), "2");
 
     std::filesystem::remove(path);
     EXPECT_EQ(test::errorOf([&] { loaded.load(path); }), err::kFileNotFound);
     test::writeFile(path, "not scrambled");
     EXPECT_EQ(test::errorOf([&] { loaded.load(path); }), errPatientFile);
     writePatient(path, v1);
-    EXPECT_EQ(pf::PatientField(loaded.load(path), "Pnr").text(), "1");
+    EXPECT_EQ(pf::PatientField(*loaded.load(path), "Pnr").text(), "1");
 }

@@ -33,6 +33,7 @@ void expectSameAsQuery(const xml::Document& doc, const std::string& what) {
     const patient::CurrentAndNotCurrent byChecked = patient::ProductsByChecked(doc);
     expectSame(byChecked.current, doc.selectAll("//Product[Checked = \"1\"]"), what);
     expectSame(byChecked.notCurrent, doc.selectAll("//Product[Checked = \"0\"]"), what);
+    expectSame(byChecked.all, doc.selectAll("//Product"), what);
 }
 
 class Generator {
@@ -144,6 +145,14 @@ TEST(ProductWalks, AgreeWithTheSelectionOnOddCases) {
         "<RegNr>A</RegNr><MedicalList><Product><RegNr>A</RegNr><Allergic>1</Allergic></Product></MedicalList>",
         "<MedicalList><Product><Checked>0</Checked><Checked>1</Checked>"
         "<Product><Checked>1</Checked></Product></Product><Checked>1</Checked></MedicalList>",
+        // Products outside the lists under the root count where they stand.
+        "<Product><Checked>1</Checked></Product><MedicalList><Product><Checked>1</Checked></Product></MedicalList>",
+        "<MedicalList><Product><Checked>1</Checked></Product></MedicalList>"
+        "<History><Product><Checked>1</Checked></Product></History>",
+        "<MedicalList><Product><Checked>0</Checked></Product><Other><Product><Checked>1</Checked></Product></Other>"
+        "<Product><Checked>0</Checked></Product></MedicalList>",
+        "<MedicalList><Product><Checked>1</Checked></Product></MedicalList><Checked>1</Checked>"
+        "<MedicalList><Product><Checked>0</Checked></Product><Product><Checked>1</Checked></Product></MedicalList>",
     };
     for (const std::string& c : cases)
         expectSameAsQuery(load(c), c);

@@ -382,7 +382,7 @@ TEST_F(NotesWindow, DeletingANoteWithoutWarningAsksThenClearsTheMedicine) {
 
     // Meanwhile someone else changes the general information.
     later();
-    records::SaveGeneralInfo(app.ctx, path(), "Ändrad");
+    records::SaveGeneralInfo(app.ctx, kPnr, "Ändrad");
 
     n.cmdDeleteNote->click();  // Yes
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"", "Hjärtklappning", "", "", ""}));

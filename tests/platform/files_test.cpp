@@ -34,6 +34,8 @@ TEST(Files, ErrorNumbersOfMissingThings) {
     EXPECT_EQ(test::errorOf([&] { files::readAllBytes(dir.file("nope")); }), 53);
     EXPECT_EQ(test::errorOf([&] { files::getFile(dir.file("nope")); }), 53);
     EXPECT_EQ(test::errorOf([&] { files::listFiles(dir.file("nope")); }), 76);
+    EXPECT_EQ(test::errorOf([&] { files::listFileNames(dir.file("nope")); }), 76);
+    EXPECT_EQ(test::errorOf([&] { files::checkFolderListable(dir.file("nope")); }), 76);
     EXPECT_EQ(test::errorOf([&] { files::createFolder(dir.file("a/b")); }), 76);
     EXPECT_EQ(test::errorOf([&] { files::writeAllBytes(dir.file("a/b.txt"), "x"); }), 76);
     files::createFolder(dir.file("a"));
@@ -55,6 +57,29 @@ TEST(Files, ListsOnlyFilesDirectlyInTheFolder) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"one.xml", "two"}));
+}
+
+// The entry's own type where the folder gives it; a link counts by what it
+// names, as a file looked up by its path does.
+TEST(Files, ListsFileNamesByWhatEachEntryIs) {
+    TempDir dir;
+    test::writeFile(dir.file("file.xml"), "1");
+    files::createFolder(dir.file("folder.xml"));
+    std::filesystem::create_symlink(dir.file("file.xml"), dir.file("to-file.xml"));
+    std::filesystem::create_symlink(dir.file("folder.xml"), dir.file("to-folder.xml"));
+    std::filesystem::create_symlink(dir.file("gone.xml"), dir.file("dangling.xml"));
+    ::mkfifo(dir.file("pipe.xml").c_str(), 0644);
+    std::vector<std::string> names = files::listFileNames(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file.xml", "to-file.xml"}));
+    std::vector<std::string> listed;
+    for (const files::FileEntry& f : files::listFiles(dir.path()))
+        listed.push_back(f.name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
+    for (const std::string& name : names)
+        EXPECT_EQ(files::fileExists(dir.file(name)), true) << name;
+    files::checkFolderListable(dir.path());
 }
 
 TEST(Files, MoveRefusesAnExistingTarget) {

@@ -20,6 +20,7 @@ using test::productXml;
 namespace {
 
 struct NoteEdits : ::testing::Test {
+    static constexpr const char* kPnr = "191212121212";
     test::TestApp app;
     std::string path;
 
@@ -84,18 +85,18 @@ TEST_F(NoteEdits, NoteAndGeneralInfoComeBackWithTheLinesTheyWereSavedWith) {
     write(fourProducts());
     const std::string note = "Rad ett\nrad två\n\n  indragen rad\n";
     const std::string info = "Överkänslig\nför jordnötter";
-    records::SaveNote(app.ctx, path, "A", note);
-    records::SaveGeneralInfo(app.ctx, path, info);
+    records::SaveNote(app.ctx, kPnr, "A", note);
+    records::SaveGeneralInfo(app.ctx, kPnr, info);
     const xml::Document doc = stored();
     EXPECT_EQ(records::ReadNotePanel(doc, "A", "x").note, note);
-    EXPECT_EQ(records::ReadMedicalNote(path, "C").note, note);
+    EXPECT_EQ(records::ReadMedicalNote(app.ctx, kPnr, "C").note, note);
     EXPECT_EQ(records::LinesForBox(patient::PatientField(doc, "GeneralInfo").text()), info);
 }
 
 TEST_F(NoteEdits, AReasonOfSeveralLinesIsStoredWithItsLinesAndCountedAsTheHistoryShowsIt) {
     write(fourProducts());
     const std::string reason = "Utslag\nefter två dagar";
-    records::SaveAllergicHistory(app.ctx, path, "A", {true, reason}, records::StatusWindow::Notes);
+    records::SaveAllergicHistory(app.ctx, kPnr, "A", {true, reason}, records::StatusWindow::Notes);
     const std::vector<xml::Node> entries = patient::HistoryEntries(stored(), "R1");
     ASSERT_EQ(entries.size(), 1u);
     const std::string back = entries[0].child("AllergicInfoHistory").text();
@@ -129,11 +130,11 @@ TEST_F(NoteEdits, MedicalNoteOfAProduct) {
     write(productXml({{"ID", "A"}, {"ProductName", "Alvedon"}, {"Form", "Tablett"}, {"Str", "500 mg"},
                       {"CompanyName", "Bolaget AB"}, {"PrescribedBy", "Dr Svensson"},
                       {"ExtendedMedicalInfo", "not"}, {"Allergic", "1"}}));
-    const records::MedicalNote n = records::ReadMedicalNote(path, "A");
+    const records::MedicalNote n = records::ReadMedicalNote(app.ctx, kPnr, "A");
     EXPECT_EQ(n.caption, "Notering om: Alvedon Tablett 500 mg Bolaget AB, ordinerat av: Dr Svensson");
     EXPECT_EQ(n.note, "not");
     EXPECT_TRUE(n.allergic);
-    EXPECT_EQ(test::errorOf([&] { records::ReadMedicalNote(path, "X"); }), err::kObjectNotSet);
+    EXPECT_EQ(test::errorOf([&] { records::ReadMedicalNote(app.ctx, kPnr, "X"); }), err::kObjectNotSet);
 }
 
 // A right-to-left override in a name turns that name alone around, never
@@ -147,7 +148,7 @@ TEST_F(NoteEdits, NamesFromTheFileKeepTheirDirectionToThemselves) {
     EXPECT_EQ(panel.caption, "Notering för patient ang: " + fsi + rlo + "Alvedon" + pdi + ", ordinerat av: " + fsi +
                                  rlo + "Dr X" + pdi);
     EXPECT_EQ(panel.changed, fsi + rlo + "Dr Y" + pdi + " - ");
-    EXPECT_EQ(records::ReadMedicalNote(path, "A").caption, "Notering om: Alvedon Tablett 500 mg " + fsi + rlo + "AB" +
+    EXPECT_EQ(records::ReadMedicalNote(app.ctx, kPnr, "A").caption, "Notering om: Alvedon Tablett 500 mg " + fsi + rlo + "AB" +
                                                                pdi + ", ordinerat av: " + fsi + rlo + "Dr X" + pdi);
 }
 
@@ -167,7 +168,7 @@ TEST(NoteFlags, AWarningFlagIsReadAsAWholeNumber) {
 TEST_F(NoteEdits, GeneralInfoIsSavedWithItsStamp) {
     write(fourProducts(), "", {{"GeneralInfo", "gammal"}, {"GeneralInfoBy", "Dr Ek"}});
     later();
-    const patient::AuditStamp shown = records::SaveGeneralInfo(app.ctx, path, "ny");
+    const patient::AuditStamp shown = records::SaveGeneralInfo(app.ctx, kPnr, "ny");
     EXPECT_EQ(shown.by, "Dr Lind");
     EXPECT_EQ(shown.time, kLater);
     const xml::Document doc = stored();
@@ -179,7 +180,7 @@ TEST_F(NoteEdits, GeneralInfoIsSavedWithItsStamp) {
 
 TEST_F(NoteEdits, ANoteGoesToEveryEntryOfTheMedicineAndNoOther) {
     write(fourProducts());
-    records::SaveNote(app.ctx, path, "C", "ny not");
+    records::SaveNote(app.ctx, kPnr, "C", "ny not");
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"ny not", "annan", "ny not", "ny not"}));
     EXPECT_EQ(column("ExtendedMedicalInfoBy"), (std::vector<std::string>{"Dr Lind", "Dr Ek", "Dr Lind", "Dr Lind"}));
     EXPECT_EQ(column("ExtendedMedicalInfoTimestamp"), (std::vector<std::string>{kNow, "", kNow, kNow}));
@@ -190,7 +191,7 @@ TEST_F(NoteEdits, ANoteGoesToEveryEntryOfTheMedicineAndNoOther) {
 TEST_F(NoteEdits, ANoteOfAProductWithoutRegNrChangesNothingYetTheFileIsWritten) {
     write(productXml({{"ID", "A"}, {"RegNr", ""}, {"UnstructuredDosageAdmin", "1\tx"}}) +
           productXml({{"ID", "B"}, {"RegNr", ""}}));
-    const patient::AuditStamp shown = records::SaveNote(app.ctx, path, "A", "ny");
+    const patient::AuditStamp shown = records::SaveNote(app.ctx, kPnr, "A", "ny");
     EXPECT_EQ(shown.by, "Dr Lind");
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"", ""}));
     // Written anew: the TAB that every load removes is gone from the file.
@@ -201,7 +202,7 @@ TEST_F(NoteEdits, MedicalNoteOkWritesWarningAndNoteToTheMedicine) {
     write(fourProducts());
     for (bool allergic : {true, false}) {
         SCOPED_TRACE(allergic);
-        records::SaveMedicalNote(app.ctx, path, "A", allergic, "rad 1\nrad 2");
+        records::SaveMedicalNote(app.ctx, kPnr, "A", allergic, "rad 1\nrad 2");
         const std::string flag = allergic ? "1" : "0";
         EXPECT_EQ(column("Allergic"), (std::vector<std::string>{flag, "1", flag, flag}));
         EXPECT_EQ(column("ExtendedMedicalInfo"),
@@ -210,13 +211,13 @@ TEST_F(NoteEdits, MedicalNoteOkWritesWarningAndNoteToTheMedicine) {
     }
     // An empty note with the box unticked still stamps the medicine.
     later();
-    records::SaveMedicalNote(app.ctx, path, "A", false, "");
+    records::SaveMedicalNote(app.ctx, kPnr, "A", false, "");
     EXPECT_EQ(column("ExtendedMedicalInfoTimestamp"), (std::vector<std::string>{kLater, "", kLater, kLater}));
 }
 
 TEST_F(NoteEdits, DeletingClearsNoteAndWarningOfTheMedicineAndKeepsItsHistory) {
     write(fourProducts(), historyXml("R1", "1", "utslag"));
-    records::DeleteNote(app.ctx, path, "D");
+    records::DeleteNote(app.ctx, kPnr, "D");
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"", "annan", "", ""}));
     EXPECT_EQ(column("Allergic"), (std::vector<std::string>{"0", "1", "0", "0"}));
     EXPECT_EQ(column("ExtendedMedicalInfoBy"), (std::vector<std::string>{"Dr Lind", "Dr Ek", "Dr Lind", "Dr Lind"}));
@@ -227,7 +228,7 @@ TEST_F(NoteEdits, DeletingClearsNoteAndWarningOfTheMedicineAndKeepsItsHistory) {
 TEST_F(NoteEdits, DeletingForAProductWithoutRegNrClearsThatProductAlone) {
     write(productXml({{"ID", "A"}, {"RegNr", ""}, {"ExtendedMedicalInfo", "a"}, {"Allergic", "1"}}) +
           productXml({{"ID", "B"}, {"RegNr", ""}, {"ExtendedMedicalInfo", "b"}, {"Allergic", "1"}}));
-    records::DeleteNote(app.ctx, path, "B");
+    records::DeleteNote(app.ctx, kPnr, "B");
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"a", ""}));
     EXPECT_EQ(column("Allergic"), (std::vector<std::string>{"1", "0"}));
 }
@@ -250,20 +251,20 @@ TEST_F(NoteEdits, AnEntryThatAnEarlierWriteRemovedIsLeftAlone) {
         const char* column;
         Column after;
     } cases[] = {
-        {"ExtendedMedicalInfo", [&] { records::SaveNote(app.ctx, path, "C", "ny"); }, "ExtendedMedicalInfo",
+        {"ExtendedMedicalInfo", [&] { records::SaveNote(app.ctx, kPnr, "C", "ny"); }, "ExtendedMedicalInfo",
          {"ny", "ny"}},
-        {"ExtendedMedicalInfo", [&] { records::DeleteNote(app.ctx, path, "C"); }, "ExtendedMedicalInfo", {"", ""}},
-        {"Allergic", [&] { records::DeleteNote(app.ctx, path, "A"); }, "Allergic", {"0", "0"}},
-        {"ExtendedMedicalInfo", [&] { records::SaveMedicalNote(app.ctx, path, "C", true, "ny"); }, "Allergic",
+        {"ExtendedMedicalInfo", [&] { records::DeleteNote(app.ctx, kPnr, "C"); }, "ExtendedMedicalInfo", {"", ""}},
+        {"Allergic", [&] { records::DeleteNote(app.ctx, kPnr, "A"); }, "Allergic", {"0", "0"}},
+        {"ExtendedMedicalInfo", [&] { records::SaveMedicalNote(app.ctx, kPnr, "C", true, "ny"); }, "Allergic",
          {"1", "1"}},
-        {"Allergic", [&] { records::SaveMedicalNote(app.ctx, path, "C", true, "ny"); }, "ExtendedMedicalInfo",
+        {"Allergic", [&] { records::SaveMedicalNote(app.ctx, kPnr, "C", true, "ny"); }, "ExtendedMedicalInfo",
          {"ny", "ny"}},
         {"Allergic",
-         [&] { records::SaveAllergicHistory(app.ctx, path, "C", {true, "utslag"}, records::StatusWindow::Notes); },
+         [&] { records::SaveAllergicHistory(app.ctx, kPnr, "C", {true, "utslag"}, records::StatusWindow::Notes); },
          "AllergicHistory", {"1", "1"}},
         {"Allergic",
          [&] {
-             records::SaveAllergicHistory(app.ctx, path, "A", {false, ""}, records::StatusWindow::MedicineNote);
+             records::SaveAllergicHistory(app.ctx, kPnr, "A", {false, ""}, records::StatusWindow::MedicineNote);
          },
          "Allergic", {"0", "0"}},
     };
@@ -286,14 +287,14 @@ TEST_F(NoteEdits, AWriteThatFailsLeavesTheFileAsItWas) {
         const char* name;
         std::function<void()> write;
     } writes[] = {
-        {"note of an unknown product", [&] { records::SaveNote(app.ctx, path, "X", "n"); }},
-        {"note of a medicine with a damaged entry", [&] { records::SaveNote(app.ctx, path, "A", "n"); }},
-        {"delete of an unknown product", [&] { records::DeleteNote(app.ctx, path, "X"); }},
-        {"medicine note of an unknown product", [&] { records::SaveMedicalNote(app.ctx, path, "X", true, "n"); }},
+        {"note of an unknown product", [&] { records::SaveNote(app.ctx, kPnr, "X", "n"); }},
+        {"note of a medicine with a damaged entry", [&] { records::SaveNote(app.ctx, kPnr, "A", "n"); }},
+        {"delete of an unknown product", [&] { records::DeleteNote(app.ctx, kPnr, "X"); }},
+        {"medicine note of an unknown product", [&] { records::SaveMedicalNote(app.ctx, kPnr, "X", true, "n"); }},
         {"status of an unknown product",
-         [&] { records::SaveAllergicHistory(app.ctx, path, "X", {true, "r"}, records::StatusWindow::Notes); }},
+         [&] { records::SaveAllergicHistory(app.ctx, kPnr, "X", {true, "r"}, records::StatusWindow::Notes); }},
         {"status of a medicine with a damaged entry",
-         [&] { records::SaveAllergicHistory(app.ctx, path, "M", {true, "r"}, records::StatusWindow::Notes); }},
+         [&] { records::SaveAllergicHistory(app.ctx, kPnr, "M", {true, "r"}, records::StatusWindow::Notes); }},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);
@@ -302,16 +303,16 @@ TEST_F(NoteEdits, AWriteThatFailsLeavesTheFileAsItWas) {
     }
     test::writePatient(path, "<Patient><PatientData>");
     const std::string damaged = test::readFile(path);
-    EXPECT_EQ(test::errorOf([&] { records::SaveGeneralInfo(app.ctx, path, "x"); }), errPatientFile);
+    EXPECT_EQ(test::errorOf([&] { records::SaveGeneralInfo(app.ctx, kPnr, "x"); }), errPatientFile);
     EXPECT_TRUE(test::readFile(path) == damaged);
 }
 
 TEST_F(NoteEdits, ValuesWithQuotesSelectTheirOwnProducts) {
     write(productXml({{"ID", "a\"b'c"}, {"RegNr", "R\"1'"}}) + productXml({{"ID", "B"}, {"RegNr", "R\"1'"}}) +
           productXml({{"ID", "C"}, {"RegNr", "R2"}}));
-    records::SaveNote(app.ctx, path, "a\"b'c", "n");
+    records::SaveNote(app.ctx, kPnr, "a\"b'c", "n");
     EXPECT_EQ(column("ExtendedMedicalInfo"), (std::vector<std::string>{"n", "n", ""}));
-    records::SaveAllergicHistory(app.ctx, path, "B", {true, ""}, records::StatusWindow::MedicineNote);
+    records::SaveAllergicHistory(app.ctx, kPnr, "B", {true, ""}, records::StatusWindow::MedicineNote);
     EXPECT_EQ(patient::HistoryEntries(stored(), "R\"1'").size(), 1u);
 }
 
@@ -342,7 +343,7 @@ TEST_F(NoteEdits, AStatusChangeIsRecordedFirstInAHistoryThatEndsTheFile) {
         SCOPED_TRACE(f.name);
         test::writePatient(path, f.text);
         const std::size_t before = patient::HistoryEntries(stored(), "R1").size();
-        records::SaveAllergicHistory(app.ctx, path, "C", {false, ""}, records::StatusWindow::Notes);
+        records::SaveAllergicHistory(app.ctx, kPnr, "C", {false, ""}, records::StatusWindow::Notes);
         const xml::Document doc = stored();
         const std::vector<xml::Node> children = doc.root().children();
         EXPECT_EQ(children.back().name(), "History");
@@ -358,7 +359,7 @@ TEST_F(NoteEdits, AStatusChangeIsRecordedFirstInAHistoryThatEndsTheFile) {
 TEST_F(NoteEdits, AStatusChangeGoesToTheWholeMedicine) {
     for (auto window : {records::StatusWindow::MedicineNote, records::StatusWindow::Notes}) {
         write(fourProducts());
-        records::SaveAllergicHistory(app.ctx, path, "A", {true, "utslag"}, window);
+        records::SaveAllergicHistory(app.ctx, kPnr, "A", {true, "utslag"}, window);
         EXPECT_EQ(column("Allergic"), (std::vector<std::string>{"1", "1", "1", "1"}));
         EXPECT_EQ(column("AllergicHistory"), (std::vector<std::string>{"1", "0", "1", "1"}));
         // Notes and their stamps stay.
@@ -383,7 +384,7 @@ TEST_F(NoteEdits, WithoutRegNrOnlyTheNotesWindowMarksTheProductsHistory) {
     };
     for (const auto& c : cases) {
         write(products);
-        records::SaveAllergicHistory(app.ctx, path, "A", {true, "r"}, c.window);
+        records::SaveAllergicHistory(app.ctx, kPnr, "A", {true, "r"}, c.window);
         EXPECT_EQ(column("AllergicHistory"), c.history);
         EXPECT_EQ(column("Allergic"), (std::vector<std::string>{"0", "0"}));
         const std::vector<xml::Node> entries = patient::HistoryEntries(stored(), "");
@@ -392,8 +393,61 @@ TEST_F(NoteEdits, WithoutRegNrOnlyTheNotesWindowMarksTheProductsHistory) {
     }
 }
 
-TEST_F(NoteEdits, TheFileIsLookedUpByThePatientsNumber) {
-    write("");
-    EXPECT_EQ(records::FoundPatientFile(app.ctx, "191212121212"), path);
-    EXPECT_EQ(test::errorOf([&] { records::FoundPatientFile(app.ctx, "191111111111"); }), err::kFileNotFound);
+
+// A click on the tick box: a current medicine goes out, any other comes
+// in, each with its own pair of stamps; the other entries of the medicine
+// stay as they were.
+TEST_F(NoteEdits, TakingInOrOutStampsItsOwnPair) {
+    struct Case {
+        std::string checked;
+        std::string after;
+        bool out;  // TakenOut stamped (else Inserted)
+    };
+    const std::vector<Case> cases = {
+        {"1", "0", true}, {"1.0", "0", true}, {"0", "1", false}, {"2", "1", false}, {"-1", "1", false},
+    };
+    const std::string oldIn = "2024-01-02 10:00:00";
+    const std::string oldOut = "2024-02-03 11:00:00";
+    for (const Case& c : cases) {
+        write(productXml({{"ID", "A"}, {"RegNr", "R1"}, {"Checked", c.checked}, {"InsertedBy", "Dr Ek"},
+                          {"InsertedTimestamp", oldIn}, {"TakenOutBy", "Dr Berg"}, {"TakenOutTimestamp", oldOut}}) +
+              productXml({{"ID", "B"}, {"RegNr", "R1"}, {"Checked", c.checked}}));
+        records::TakeInOrOut(app.ctx, kPnr, "A");
+        EXPECT_EQ(column("Checked"), (std::vector<std::string>{c.after, c.checked})) << c.checked;
+        EXPECT_EQ(column("TakenOutBy")[0], c.out ? "Dr Lind" : "Dr Berg") << c.checked;
+        EXPECT_EQ(column("TakenOutTimestamp")[0], c.out ? kNow : oldOut) << c.checked;
+        EXPECT_EQ(column("InsertedBy")[0], c.out ? "Dr Ek" : "Dr Lind") << c.checked;
+        EXPECT_EQ(column("InsertedTimestamp")[0], c.out ? oldIn : kNow) << c.checked;
+        // The other entry of the medicine keeps its stamps.
+        const std::map<std::string, std::string> untouched = {{"InsertedBy", "Dr Svensson"},
+                                                              {"InsertedTimestamp", "2024-03-05 14:05"},
+                                                              {"TakenOutBy", ""},
+                                                              {"TakenOutTimestamp", ""}};
+        for (const auto& [name, value] : untouched)
+            EXPECT_EQ(column(name.c_str())[1], value) << c.checked << " " << name;
+    }
+}
+
+TEST_F(NoteEdits, ATakeInOrOutThatFailsWritesNothing) {
+    struct Case {
+        const char* what;
+        std::string products;
+        std::string id;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"unknown product", productXml({{"ID", "A"}}), "X", err::kObjectNotSet},
+        {"no Checked", productXml({{"ID", "A"}}, {"Checked"}), "A", err::kObjectNotSet},
+        {"Checked not a number", productXml({{"ID", "A"}, {"Checked", "ja"}}), "A", err::kTypeMismatch},
+        {"no TakenOutBy", productXml({{"ID", "A"}}, {"TakenOutBy"}), "A", err::kObjectNotSet},
+        {"no InsertedTimestamp", productXml({{"ID", "A"}, {"Checked", "0"}}, {"InsertedTimestamp"}), "A",
+         err::kObjectNotSet},
+    };
+    for (const Case& c : cases) {
+        write(c.products);
+        const std::string before = test::readFile(path);
+        EXPECT_EQ(test::errorOf([&] { records::TakeInOrOut(app.ctx, kPnr, c.id); }), c.error) << c.what;
+        EXPECT_TRUE(test::readFile(path) == before) << c.what;
+    }
+    EXPECT_EQ(test::errorOf([&] { records::TakeInOrOut(app.ctx, "191111111111", "A"); }), err::kFileNotFound);
 }

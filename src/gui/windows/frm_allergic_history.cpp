@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPushButton>
 
-#include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "core/reports.h"
 #include "gui/widgets/flex_grid_view.h"
 #include "gui/look/fonts_and_controls.h"
@@ -63,11 +63,11 @@ void frmAllergicHistory::listHistory(const std::string& pPnr, const std::string&
                                      const std::string& pName) {
     AppContext& ctx = hub_.ctx();
     handled(ctx, ReportForm::FixedText, [&] {
-        const std::string path = records::FoundPatientFile(ctx, pPnr);
+        const patient::PatientFiles files(ctx);
+        files.find(pPnr);  // a missing file raises before the grid is touched
         grid::ResetHistoryGrid(ctx, FlexGrid);
         Frame1->setTitle(qs("Historik för överkänslighet: " + pName));
-        const xml::Document doc = patient::LoadPatientFile(path);
-        grid::FillHistoryRows(FlexGrid, doc, RegNr);
+        grid::FillHistoryRows(FlexGrid, *files.load(pPnr), RegNr);
     }, grid::kStructureFailureText);
 }
 

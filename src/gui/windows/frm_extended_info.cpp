@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "core/reports.h"
 #include "gui/widgets/flex_grid_view.h"
 #include "gui/windows/frm_allergic_extended_info.h"
@@ -146,10 +147,6 @@ void frmExtendedInfo::setPPnr(const std::string& pnr) {
     state_.pPnr = pnr;
 }
 
-std::string frmExtendedInfo::patientPath() const {
-    return patient::PatientFilePath(hub_.ctx().login.gDataPath, state_.pPnr);
-}
-
 bool frmExtendedInfo::reported(const std::function<void()>& body) {
     return handled(hub_.ctx(), ReportForm::NumberDescription, body);
 }
@@ -158,15 +155,10 @@ bool frmExtendedInfo::reported(const std::function<void()>& body) {
 
 void frmExtendedInfo::ReadPatientFolder(const std::string& pnr) {
     state_.pPnr = pnr;
-    try {
-        ShowPatientFile(records::FoundPatientFile(hub_.ctx(), pnr));
-    } catch (const AppError& e) {
-        throw asPatientWindowError(e);
-    }
+    ShowPatientFile(*patient::PatientFiles(hub_.ctx()).load(pnr, patient::IfMissing::PatientFileMissing));
 }
 
-void frmExtendedInfo::ShowPatientFile(const std::string& sPath) {
-    const xml::Document doc = patient::LoadPatientFile(sPath);
+void frmExtendedInfo::ShowPatientFile(const xml::Document& doc) {
     grid::UpdateBatch batch(FlexGrid);
     CreateFlexGridStructure();
     // Reloads made from this window, with the patient window hidden, leave
@@ -188,7 +180,8 @@ void frmExtendedInfo::CreateFlexGridStructure() {
 // ---- The note panel ----
 
 void frmExtendedInfo::FlexGrid_SelChange() {
-    const xml::Document doc = patient::LoadPatientFile(patientPath());
+    // Read from the file on disk, parsed anew only when it changed.
+    const patient::SharedDocument doc = patient::PatientFiles(hub_.ctx()).load(state_.pPnr);
     FlexGrid.setCol(col::kMedicineCol);
     // Every caller puts a data row current first; the header row has no note.
     if (FlexGrid.Row() == 0)
@@ -203,7 +196,7 @@ void frmExtendedInfo::FlexGrid_SelChange() {
     cmdDeleteNote->show();
     chkAllergic->setEnabled(true);
     const std::string id = FlexGrid.TextMatrix(FlexGrid.Row(), col::kIdCol);
-    const records::NotePanel panel = records::ReadNotePanel(doc, id, medicine);
+    const records::NotePanel panel = records::ReadNotePanel(*doc, id, medicine);
     noteId_ = id;
     Frame2->setTitle(qs(panel.caption));
     setNoteText(panel.note);
@@ -319,7 +312,7 @@ void frmExtendedInfo::leaveEditBoxes() {
 void frmExtendedInfo::SaveGeneralInfo() {
     AppContext& ctx = hub_.ctx();
     const patient::AuditStamp stamp =
-        records::SaveGeneralInfo(ctx, records::FoundPatientFile(ctx, state_.pPnr), Text1->text());
+        records::SaveGeneralInfo(ctx, state_.pPnr, Text1->text());
     state_.GeneralInfoChanged = false;
     Label3->setText(qs(records::ChangedBy(stamp.by, stamp.time)));
 }
@@ -327,7 +320,7 @@ void frmExtendedInfo::SaveGeneralInfo() {
 void frmExtendedInfo::SaveNote() {
     AppContext& ctx = hub_.ctx();
     const patient::AuditStamp stamp =
-        records::SaveNote(ctx, records::FoundPatientFile(ctx, state_.pPnr), noteId_, Text2->text());
+        records::SaveNote(ctx, state_.pPnr, noteId_, Text2->text());
     state_.NoteChanged = false;
     txtNoteChanged->setText(qs(records::ChangedBy(stamp.by, stamp.time)));
 }
@@ -353,8 +346,6 @@ void frmExtendedInfo::cmdDeleteNote_Click() {
 
 void frmExtendedInfo::deleteNote(const std::string& onlyId) {
     reported([&] {
-        AppContext& ctx = hub_.ctx();
-        const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
         FlexGrid.setCol(col::kIdCol);
         const std::string id = FlexGrid.Text();
         // The medicine left the list with its warning: the row left current
@@ -363,7 +354,7 @@ void frmExtendedInfo::deleteNote(const std::string& onlyId) {
             showEmptyPanel();
             return;
         }
-        records::DeleteNote(ctx, path, id);
+        records::DeleteNote(hub_.ctx(), state_.pPnr, id);
         hub_.ReadPatientFolder(state_.pPnr);
         ReadPatientFolder(state_.pPnr);
         FlexGrid.setRow(1);
@@ -385,10 +376,9 @@ void frmExtendedInfo::chkAllergic_Click() {
 
 void frmExtendedInfo::SaveAllergicHistory(const std::string& reason) {
     AppContext& ctx = hub_.ctx();
-    const std::string path = records::FoundPatientFile(ctx, state_.pPnr);
     FlexGrid.setCol(col::kIdCol);
     const std::string id = FlexGrid.Text();
-    records::SaveAllergicHistory(ctx, path, id, {chkAllergic->isChecked(), reason},
+    records::SaveAllergicHistory(ctx, state_.pPnr, id, {chkAllergic->isChecked(), reason},
                                  records::StatusWindow::Notes);
     ReadPatientFolder(state_.pPnr);
     SelectFlexGridID(id, "");

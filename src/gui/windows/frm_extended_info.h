@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/windows/mdi_child.h"
+#include "platform/xml.h"
 #include "records/flex_grid.h"
 
 class QCheckBox;
@@ -97,7 +98,7 @@ public:
     QLabel* txtLoggedIn;
 
 private:
-    void ShowPatientFile(const std::string& sPath);
+    void ShowPatientFile(const xml::Document& doc);
     void CreateFlexGridStructure();
     void SaveGeneralInfo();
     void SaveNote();
@@ -107,7 +108,6 @@ private:
     void setGeneralInfoText(const std::string& text);
     // A handler's body; an error is reported as number and description.
     bool reported(const std::function<void()>& body);
-    std::string patientPath() const;
     void placeLabels();
 
     WindowHub& hub_;

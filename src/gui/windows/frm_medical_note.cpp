@@ -59,16 +59,12 @@ frmMedicalNote::frmMedicalNote(WindowHub& hub)
     connect(chkAllergic, &QCheckBox::clicked, this, [this] { chkAllergic_Click(); });
 }
 
-std::string frmMedicalNote::patientPath() const {
-    return records::FoundPatientFile(hub_.ctx(), NotePnr);
-}
-
 void frmMedicalNote::ReadPatientFile(const std::string& RecipeID, const std::string& pnr) {
     ID = RecipeID;
     NotePnr = pnr;
     escapeOffered_ = false;
     lblEscape->hide();
-    const records::MedicalNote note = records::ReadMedicalNote(patientPath(), ID);
+    const records::MedicalNote note = records::ReadMedicalNote(hub_.ctx(), NotePnr, ID);
     Frame1->setTitle(qs(note.caption));
     txtExtendedMedicalInfo->setTextByProgram(note.note);
     chkAllergic->setChecked(note.allergic);
@@ -96,7 +92,7 @@ void frmMedicalNote::reject() {
 
 void frmMedicalNote::cmdSave_Click() {
     reported([this] {
-        records::SaveMedicalNote(hub_.ctx(), patientPath(), ID, chkAllergic->isChecked(),
+        records::SaveMedicalNote(hub_.ctx(), NotePnr, ID, chkAllergic->isChecked(),
                                  txtExtendedMedicalInfo->text());
         hub_.ReadPatientFolder(NotePnr);
         hub_.unloadMedicalNote();
@@ -140,12 +136,12 @@ void frmMedicalNote::chkAllergic_Click() {
 }
 
 void frmMedicalNote::SaveAllergicHistory(const std::string& reason) {
-    records::SaveAllergicHistory(hub_.ctx(), patientPath(), ID, {chkAllergic->isChecked(), reason},
+    records::SaveAllergicHistory(hub_.ctx(), NotePnr, ID, {chkAllergic->isChecked(), reason},
                                  records::StatusWindow::MedicineNote);
 }
 
 void frmMedicalNote::deleteNote() {
-    records::DeleteNote(hub_.ctx(), patientPath(), ID);
+    records::DeleteNote(hub_.ctx(), NotePnr, ID);
     hub_.ReadPatientFolder(NotePnr);
     hub_.unloadMedicalNote();
 }

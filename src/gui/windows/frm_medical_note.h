@@ -58,7 +58,6 @@ public slots:
     void reject() override;
 
 private:
-    std::string patientPath() const;
     // A handler's body; an error is reported and opens the way out.
     void reported(const std::function<void()>& body);
     // The reason dialog for a click on the box or a deletion; "OK" runs

@@ -9,8 +9,8 @@
 #include <QPushButton>
 
 #include "core/errors.h"
-#include "core/patient_edit.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
 #include "core/reports.h"
 #include "gui/widgets/flex_grid_view.h"
 #include "gui/windows/frm_allergic_history.h"
@@ -23,10 +23,10 @@
 #include "gui/windows/window_hub.h"
 #include "gui/windows/window_keys.h"
 #include "platform/error.h"
-#include "platform/files.h"
 #include "platform/text.h"
 #include "records/grid_rules.h"
 #include "records/medicine_grids.h"
+#include "records/notes.h"
 
 namespace vistrel {
 
@@ -202,26 +202,13 @@ std::string frmShowPatient::shownPnr() const {
     return ss(txtPnr->text());
 }
 
-std::string frmShowPatient::patientPath() const {
-    return patient::PatientFilePath(hub_.ctx().login.gDataPath, shownPnr());
-}
-
 // ---- Loading ----
 
 void frmShowPatient::ReadPatientFolder(const std::string& pnr) {
-    try {
-        const files::FileEntry file =
-            files::getFile(patient::PatientFilePath(hub_.ctx().login.gDataPath, pnr));
-        ShowPatientFile(file.path);
-    } catch (const AppError& e) {
-        if (e.number() == err::kFileNotFound)
-            throw patientFileMissing();
-        throw;
-    }
+    ShowPatientFile(*patient::PatientFiles(hub_.ctx()).load(pnr, patient::IfMissing::PatientFileMissing));
 }
 
-void frmShowPatient::ShowPatientFile(const std::string& sPath) {
-    const xml::Document& doc = loaded_.reload(sPath);
+void frmShowPatient::ShowPatientFile(const xml::Document& doc) {
     grid::UpdateBatch batch(FlexGrid);
     CreateFlexGridStructure();
     txtPnr->setText(qs(patient::PatientField(doc, "Pnr").text()));
@@ -230,8 +217,7 @@ void frmShowPatient::ShowPatientFile(const std::string& sPath) {
                          isolated(patient::PatientField(doc, "FamilyName").text())));
     txtFName->adjustSize();
     place(txtFName, twips(txtPnr->x()) + twips(txtPnr->width()) + 180, twips(txtPnr->y()));
-    grid::FillMedicationRows(FlexGrid, doc, ImageList1, chkMode->isChecked());
-    const bool warning = grid::AnyProductAllergic(doc);
+    const bool warning = grid::FillMedicationRows(FlexGrid, doc, ImageList1, chkMode->isChecked());
     cmdNote->setVisible(!warning);
     cmdExtInfo->setVisible(warning);
 }
@@ -242,7 +228,7 @@ void frmShowPatient::CreateFlexGridStructure() {
 
 void frmShowPatient::FlexGrid_SelChange() {
     // Read from the file on disk, parsed anew only when it changed.
-    const xml::Document& doc = loaded_.load(patientPath());
+    const patient::SharedDocument doc = patient::PatientFiles(hub_.ctx()).load(shownPnr());
     FlexGrid.setCol(col::kMedicineCol);
     // Every caller puts a data row current first; the header row has no details.
     if (FlexGrid.Row() == 0)
@@ -255,7 +241,7 @@ void frmShowPatient::FlexGrid_SelChange() {
         return;
     }
     FlexGrid.setCol(col::kIdCol);
-    const xml::Node product = patient::ProductById(doc, FlexGrid.Text());
+    const xml::Node product = patient::ProductById(*doc, FlexGrid.Text());
     FlexGrid.setCol(col::kMedicineCol);
 
     const std::string caption =
@@ -299,23 +285,7 @@ void frmShowPatient::SelectFlexGridID(const std::string& ID) {
 // ---- Taking medicines in and out ----
 
 void frmShowPatient::updateMedicalList(const std::string& ID, const std::string& pnr) {
-    AppContext& ctx = hub_.ctx();
-    const files::FileEntry file =
-        files::getFile(patient::PatientFilePath(ctx.login.gDataPath, pnr));
-    patient::ChangePatientFile(file.path, [&](xml::Document& doc) {
-        const xml::Node product = patient::ProductById(doc, ID);
-        const xml::Node checked = child(product, "Checked");
-        const patient::AuditStamp stamp = patient::auditStamp(ctx);
-        if (toNumber(checked.text()) == 1) {
-            checked.setText("0");
-            child(product, "TakenOutBy").setText(stamp.by);
-            child(product, "TakenOutTimestamp").setText(stamp.time);
-        } else {
-            checked.setText("1");
-            child(product, "InsertedBy").setText(stamp.by);
-            child(product, "InsertedTimestamp").setText(stamp.time);
-        }
-    });
+    records::TakeInOrOut(hub_.ctx(), pnr, ID);
     ReadPatientFolder(pnr);
 }
 

@@ -82,11 +82,9 @@ public:
     QLabel* txtLoggedIn;
 
 private:
-    void ShowPatientFile(const std::string& sPath);
+    void ShowPatientFile(const xml::Document& doc);
     void CreateFlexGridStructure();
     void PrescribeForPatient();
-    // The patient's file, named by the caption of txtPnr.
-    std::string patientPath() const;
     // The notes window on this patient, this window hidden.
     void openNotesWindow();
     // The history window of the current row's medicine, beside this one.
@@ -94,7 +92,6 @@ private:
     void placeLoggedInLine();
 
     WindowHub& hub_;
-    patient::LoadedPatientFile loaded_;
 };
 
 }  // namespace vistrel

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/patient_file.h"
+#include "core/patient_files.h"
+#include "patient_files.h"
+#include "platform/error.h"
+#include "test_app.h"
+
+using namespace vistrel;
+namespace pf = vistrel::patient;
+
+namespace {
+
+constexpr const char* kPnr = "191212121212";
+
+std::string field(const xml::Document& doc, const char* name) {
+    return pf::PatientField(doc, name).text();
+}
+
+struct Gateway : ::testing::Test {
+    test::TestApp app;
+    std::string path;
+
+    Gateway() {
+        app.ctx.login.gDataPath = app.dir.path() + "/";
+        path = app.dir.file(std::string(kPnr) + ".xml");
+        test::writePatient(path, test::patientText(""));
+    }
+    ~Gateway() override { pf::PatientFiles::forgetLoaded(); }
+    pf::PatientFiles files() const { return pf::PatientFiles(app.ctx); }
+};
+
+TEST_F(Gateway, FindsTheFileByNumberAndRaisesTheErrorAskedForAMissingOne) {
+    EXPECT_EQ(files().find(kPnr), path);
+    EXPECT_EQ(files().pathOf("191111111111"), app.dir.file("191111111111.xml"));
+
+    using Missing = pf::IfMissing;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int error;
+    };
+    const pf::PatientFiles f = files();
+    const std::string none = "191111111111";
+    const std::vector<Case> cases = {
+        {"find", [&] { f.find(none); }, err::kFileNotFound},
+        {"find for a patient window", [&] { f.find(none, Missing::PatientFileMissing); }, errPatientFileMissing},
+        {"load", [&] { f.load(none); }, err::kFileNotFound},
+        {"load for a patient window", [&] { f.load(none, Missing::PatientFileMissing); }, errPatientFileMissing},
+        {"own load", [&] { f.loadOwn(none); }, err::kFileNotFound},
+        {"own load for a patient window", [&] { f.loadOwn(none, Missing::PatientFileMissing); },
+         errPatientFileMissing},
+        {"change", [&] { f.change(none, [](xml::Document&) {}); }, err::kFileNotFound},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(test::errorOf(c.call), c.error) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(f.pathOf(none))) << "a change never makes a missing file";
+
+    // A damaged file stays errPatientFile either way.
+    test::writePatient(path, "<Patient><PatientData>");
+    EXPECT_EQ(test::errorOf([&] { f.load(kPnr, Missing::PatientFileMissing); }), errPatientFile);
+}
+
+TEST_F(Gateway, EveryReaderSharesOneDocumentPerVersionOfTheFile) {
+    const pf::SharedDocument first = files().load(kPnr);
+    EXPECT_EQ(field(*first, "Pnr"), kPnr);
+    EXPECT_EQ(files().load(kPnr), first) << "no new parse while the file is unchanged";
+
+    test::writePatient(path, test::patientText("", "", {{"Pnr", "ny"}}));
+    const pf::SharedDocument second = files().load(kPnr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(field(*second, "Pnr"), "ny");
+    // A window still holding the old version reads it undisturbed.
+    EXPECT_EQ(field(*first, "Pnr"), kPnr);
+}
+
+// After a change the next load gives exactly what a parse of the file
+// gives, whatever the user typed.
+TEST_F(Gateway, AfterAChangeTheNextLoadGivesWhatTheFileHolds) {
+    const std::vector<std::string> texts = {
+        "ny text", "a\tb", "rad 1\r\nrad 2", "a\rb", "a\nb", " ", "→ över € gränsen", "",
+    };
+    for (const std::string& text : texts) {
+        files().load(kPnr);
+        files().change(kPnr, [&](xml::Document& doc) { pf::PatientField(doc, "GeneralInfo").setText(text); });
+        const pf::SharedDocument after = files().load(kPnr);
+        EXPECT_EQ(after->xml(), pf::LoadPatientFile(path).xml()) << text;
+        EXPECT_EQ(field(*after, "GeneralInfo"), pf::StoredText(text)) << text;
+    }
+}
+
+TEST_F(Gateway, AFailedChangeLeavesTheLoadOnTheFile) {
+    const pf::SharedDocument before = files().load(kPnr);
+    const std::string bytes = test::readFile(path);
+    EXPECT_EQ(test::errorOf([&] {
+                  files().change(kPnr, [](xml::Document& doc) {
+                      pf::PatientField(doc, "GeneralInfo").setText("halvvägs");
+                      raisePlatform(err::kObjectNotSet);
+                  });
+              }),
+              err::kObjectNotSet);
+    EXPECT_TRUE(test::readFile(path) == bytes);
+    EXPECT_EQ(files().load(kPnr)->xml(), before->xml());
+    EXPECT_EQ(field(*files().load(kPnr), "GeneralInfo"), "");
+    EXPECT_EQ(field(*before, "GeneralInfo"), "") << "a document a window holds is never edited";
+}
+
+// A document kept after a save stands for the version the save made: the
+// next load gives it without reading the file.
+TEST(LoadedPatientFile, AKeptSaveStandsForItsVersionOnlyWhenALoadGivesItBack) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    auto docWithPnr = [](const std::string& pnr) {
+        xml::Document doc;
+        EXPECT_TRUE(doc.loadXml("<Patient><PatientData><Pnr>" + pnr + "</Pnr></PatientData></Patient>"));
+        return doc;
+    };
+    pf::LoadedPatientFile loaded;
+    const pf::SavedVersion saved = pf::SavePatientFile(docWithPnr("på disk"), path);
+    ASSERT_TRUE(saved.loadsAsSaved);
+    // A different document kept for that version shows that no parse ran.
+    loaded.keep(path, saved, docWithPnr("kept"));
+    EXPECT_EQ(field(*loaded.load(path), "Pnr"), "kept");
+
+    loaded.keep(path, {saved.stamp, false}, docWithPnr("kept"));
+    EXPECT_EQ(field(*loaded.load(path), "Pnr"), "på disk");
+
+    loaded.keep(path, saved, docWithPnr("kept"));
+    test::writePatient(path, "<Patient><PatientData><Pnr>utifrån</Pnr></PatientData></Patient>");
+    EXPECT_EQ(field(*loaded.load(path), "Pnr"), "utifrån");
+}
+
+TEST(SavePatientFile, SaysWhetherALoadGivesTheDocumentBack) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"vanlig text", true}, {"rad 1\nrad 2", true}, {"€ →", true},
+        {"a\tb", false},       {"rad 1\r\nrad 2", false}, {"a\rb", false},
+    };
+    for (const auto& [text, back] : cases) {
+        xml::Document doc = pf::NewPatientXML();
+        pf::PatientField(doc, "GeneralInfo").setText(text);
+        const pf::SavedVersion saved = pf::SavePatientFile(doc, path);
+        EXPECT_EQ(saved.loadsAsSaved, back) << text;
+        EXPECT_EQ(saved.stamp, files::stampOf(path)) << text;
+        EXPECT_EQ(pf::LoadPatientFile(path).xml() == doc.xml(), back) << text;
+    }
+}
+
+}  // namespace
