@@ -13,7 +13,7 @@
 #include "gui/main_app.h"
 #include "gui/text_box.h"
 #include "hub_fixture.h"
-#include "patient_files.h"
+#include "patient_xml.h"
 
 namespace vistrel::test {
 

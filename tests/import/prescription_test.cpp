@@ -61,8 +61,8 @@ TEST(ReadPrescriptionFile, SecondMessageOverwritesAddressKeepsNotesAndHistoryAnd
         "<AllergicInfoHistory>Utslag</AllergicInfoHistory><AllergicInfoByHistory>Doktor A</AllergicInfoByHistory>"
         "<AllergicInfoTimestampHistory>2023-12-01 08:00:00</AllergicInfoTimestampHistory></AllergicHistory>"
         "</History>";
-    writePatientXml(app.data(kPnr + ".xml"),
-                    patientXml(kPnr, productXml("x", "100") + productXml("y", "200"), history));
+    writePatient(app.data(kPnr + ".xml"),
+                    storedPatientXml(kPnr, storedEntryXml("x", "100") + storedEntryXml("y", "200"), history));
 
     ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", fixture("three_items.xml")));
 
@@ -77,7 +77,7 @@ TEST(ReadPrescriptionFile, SecondMessageOverwritesAddressKeepsNotesAndHistoryAnd
 
 TEST(ReadPrescriptionFile, EmptyMessageFieldsEmptyThePatientFields) {
     ImportApp app;
-    writePatientXml(app.data(kPnr + ".xml"), patientXml(kPnr, ""));
+    writePatient(app.data(kPnr + ".xml"), storedPatientXml(kPnr, ""));
     std::string msg = withText(fixture("no_items.xml"), "StreetName", "");
     msg = withText(msg, "FirstGivenName", "");
     ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", msg));
@@ -117,8 +117,8 @@ TEST(ReadPrescriptionFile, MessageInSingleByteEncodingKeepsItsLetters) {
 
 TEST(ReadPrescriptionFile, TabsStoredInThePatientFileAreGoneAfterTheImport) {
     ImportApp app;
-    std::string text = patientXml(kPnr, productXml("x", "100", "1", "rad\tett"));
-    writePatientXml(app.data(kPnr + ".xml"), text);
+    std::string text = storedPatientXml(kPnr, storedEntryXml("x", "100", "1", "rad\tett"));
+    writePatient(app.data(kPnr + ".xml"), text);
     ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", fixture("no_items.xml")));
     std::string stored = readFile(app.data(kPnr + ".xml"));
     decodeBytes(stored);
@@ -154,7 +154,7 @@ TEST(ReadPrescriptionFile, FailuresWriteNothing) {
         }
         {
             ImportApp app;
-            writePatientXml(app.data(kPnr + ".xml"), patientXml(kPnr, productXml("x", "8044")));
+            writePatient(app.data(kPnr + ".xml"), storedPatientXml(kPnr, storedEntryXml("x", "8044")));
             const std::string before = readFile(app.data(kPnr + ".xml"));
             EXPECT_EQ(failingImport(app, app.putMessage("m.xml", c.message)), c.number);
             EXPECT_EQ(readFile(app.data(kPnr + ".xml")), before);
@@ -177,7 +177,7 @@ TEST(ReadPrescriptionFile, BrokenMessageCarriesTheParsersReason) {
 
 TEST(ReadPrescriptionFile, DamagedPatientFileIsReportedAndNotRewritten) {
     ImportApp app;
-    writePatientXml(app.data(kPnr + ".xml"), "<Patient><PatientData></Patient>");
+    writePatient(app.data(kPnr + ".xml"), "<Patient><PatientData></Patient>");
     const std::string before = readFile(app.data(kPnr + ".xml"));
     EXPECT_EQ(failingImport(app, app.putMessage("m.xml", fixture("three_items.xml"))), errPatientFile);
     EXPECT_EQ(readFile(app.data(kPnr + ".xml")), before);
@@ -185,7 +185,7 @@ TEST(ReadPrescriptionFile, DamagedPatientFileIsReportedAndNotRewritten) {
 
 TEST(ReadPrescriptionFile, PatientFileWithoutAFieldFailsWith91) {
     ImportApp app;
-    writePatientXml(app.data(kPnr + ".xml"), "<Patient><PatientData><FamilyName/></PatientData></Patient>");
+    writePatient(app.data(kPnr + ".xml"), "<Patient><PatientData><FamilyName/></PatientData></Patient>");
     EXPECT_EQ(failingImport(app, app.putMessage("m.xml", fixture("no_items.xml"))), err::kObjectNotSet);
 }
 
@@ -452,7 +452,7 @@ xml::Document parse(const std::string& text) {
 xml::Document entries(const std::vector<std::pair<std::string, std::string>>& idAndRegNr) {
     std::string text = "<VnrCheck>";
     for (const auto& [id, regNr] : idAndRegNr) {
-        std::string p = productXml(id, regNr);
+        std::string p = storedEntryXml(id, regNr);
         p.replace(p.find("<ExtendedMedicalInfoBy>U</ExtendedMedicalInfoBy>"), 48, "<ExtendedMedicalInfoBy/>");
         const std::string stamp = "<ExtendedMedicalInfoTimestamp>2024-01-01 10:00:00</ExtendedMedicalInfoTimestamp>";
         p.replace(p.find(stamp), stamp.size(), "<ExtendedMedicalInfoTimestamp/>");
@@ -495,7 +495,7 @@ TEST(InsertProductNode, FirstEntryCreatesTheListAsTheRootsLastChild) {
         EXPECT_TRUE(list.selectAll("//Product").empty());  // moved, not copied
     }
     {
-        xml::Document doc = parse(patientXml("1", "", "<History/>"));
+        xml::Document doc = parse(storedPatientXml("1", "", "<History/>"));
         xml::Document list = entries({{"n", "100"}});
         InsertProductNode(doc, newEntry(list));
         EXPECT_EQ(childNames(doc.root()), (std::vector<std::string>{"PatientData", "History", "MedicalList"}));
@@ -503,7 +503,7 @@ TEST(InsertProductNode, FirstEntryCreatesTheListAsTheRootsLastChild) {
 }
 
 TEST(InsertProductNode, NewEntryGoesFirstAndAnotherMedicineStaysAsItWas) {
-    xml::Document doc = parse(patientXml("1", productXml("x", "100", "1", "not", "1", "1") + productXml("y", "200")));
+    xml::Document doc = parse(storedPatientXml("1", storedEntryXml("x", "100", "1", "not", "1", "1") + storedEntryXml("y", "200")));
     const std::string x = entryById(doc, "x").xml(), y = entryById(doc, "y").xml();
     xml::Document list = entries({{"n", "300"}});
     const std::string n = newEntry(list).xml();
@@ -515,9 +515,9 @@ TEST(InsertProductNode, NewEntryGoesFirstAndAnotherMedicineStaysAsItWas) {
 }
 
 TEST(InsertProductNode, SameMedicineMeansTheExactRegNr) {
-    xml::Document doc = parse(patientXml(
-        "1", productXml("lower", "abc", "1", "not", "1", "1") + productXml("blank", "ABC ", "1", "not", "1", "1") +
-                 productXml("empty", "", "1", "not", "1", "1")));
+    xml::Document doc = parse(storedPatientXml(
+        "1", storedEntryXml("lower", "abc", "1", "not", "1", "1") + storedEntryXml("blank", "ABC ", "1", "not", "1", "1") +
+                 storedEntryXml("empty", "", "1", "not", "1", "1")));
     xml::Document list = entries({{"n", "ABC"}});
     InsertProductNode(doc, newEntry(list));
     EXPECT_EQ(handedOn(doc, "n"), (Merged{"", "0", "0"}));
@@ -526,8 +526,8 @@ TEST(InsertProductNode, SameMedicineMeansTheExactRegNr) {
 }
 
 TEST(InsertProductNode, OlderEntriesOfTheMedicineStopBeingCurrentAndKeepTheRest) {
-    xml::Document doc = parse(patientXml("1", productXml("x", "100", "1") + productXml("y", "100", "0") +
-                                                   productXml("z", "200", "1")));
+    xml::Document doc = parse(storedPatientXml("1", storedEntryXml("x", "100", "1") + storedEntryXml("y", "100", "0") +
+                                                   storedEntryXml("z", "200", "1")));
     auto withoutChecked = [&](const char* id) {
         std::string s = entryById(doc, id).xml();
         return s.erase(s.find("<Checked>"), 20);
@@ -552,24 +552,24 @@ TEST(InsertProductNode, TieBreakTakesTheOldestEntryWithANoteOrAWarning) {
         Merged expected;
     } cases[] = {
         {"older note with warning wins over newer note",
-         productXml("1", "R", "1", "ny", "0") + productXml("2", "R", "0", "gammal", "1"),
+         storedEntryXml("1", "R", "1", "ny", "0") + storedEntryXml("2", "R", "0", "gammal", "1"),
          {"gammal", "1", "0"}},
         {"an oldest entry without note or warning changes nothing",
-         productXml("1", "R", "1", "ny", "0") + productXml("2", "R", "0", "gammal", "1") +
-             productXml("3", "R", "0", "", "0"),
+         storedEntryXml("1", "R", "1", "ny", "0") + storedEntryXml("2", "R", "0", "gammal", "1") +
+             storedEntryXml("3", "R", "0", "", "0"),
          {"gammal", "1", "0"}},
         {"a warning alone hands on an empty note",
-         productXml("1", "R", "1", "ny", "0") + productXml("2", "R", "0", "", "1"),
+         storedEntryXml("1", "R", "1", "ny", "0") + storedEntryXml("2", "R", "0", "", "1"),
          {"", "1", "0"}},
-        {"the flag is copied as written", productXml("1", "R", "1", "", "01"), {"", "01", "0"}},
-        {"history alone is handed on alone", productXml("1", "R", "1", "", "0", "1"), {"", "0", "1"}},
+        {"the flag is copied as written", storedEntryXml("1", "R", "1", "", "01"), {"", "01", "0"}},
+        {"history alone is handed on alone", storedEntryXml("1", "R", "1", "", "0", "1"), {"", "0", "1"}},
         {"history from any entry, note from the oldest",
-         productXml("1", "R", "1", "", "0", "1") + productXml("2", "R", "0", "n", "0", "0"),
+         storedEntryXml("1", "R", "1", "", "0", "1") + storedEntryXml("2", "R", "0", "n", "0", "0"),
          {"n", "0", "1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xml::Document doc = parse(patientXml("1", c.list));
+        xml::Document doc = parse(storedPatientXml("1", c.list));
         xml::Document list = entries({{"n", "R"}});
         InsertProductNode(doc, newEntry(list));
         EXPECT_EQ(handedOn(doc, "n"), c.expected);
@@ -595,28 +595,28 @@ TEST(InsertProductNode, FlagsThatAreNoNumberFailWith13) {
         const char* what;
         std::string older;
     } cases[] = {
-        {"empty Allergic", productXml("x", "R", "1", "", "")},
-        {"empty Allergic beside a note", productXml("x", "R", "1", "not", "")},
-        {"empty Checked", productXml("x", "R", "")},
-        {"AllergicHistory ja", productXml("x", "R", "1", "", "0", "ja")},
+        {"empty Allergic", storedEntryXml("x", "R", "1", "", "")},
+        {"empty Allergic beside a note", storedEntryXml("x", "R", "1", "not", "")},
+        {"empty Checked", storedEntryXml("x", "R", "")},
+        {"AllergicHistory ja", storedEntryXml("x", "R", "1", "", "0", "ja")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xml::Document doc = parse(patientXml("1", c.older));
+        xml::Document doc = parse(storedPatientXml("1", c.older));
         xml::Document list = entries({{"n", "R"}});
         EXPECT_EQ(failingMerge(doc, newEntry(list)), err::kTypeMismatch);
     }
     // Flags of another medicine are never read.
-    xml::Document doc = parse(patientXml("1", productXml("x", "S", "", "", "")));
+    xml::Document doc = parse(storedPatientXml("1", storedEntryXml("x", "S", "", "", "")));
     xml::Document list = entries({{"n", "R"}});
     InsertProductNode(doc, newEntry(list));
     EXPECT_EQ(productIds(doc), (std::vector<std::string>{"n", "x"}));
 }
 
 TEST(InsertProductNode, EntryWithoutRegNrFailsWith91) {
-    std::string older = productXml("x", "S");
+    std::string older = storedEntryXml("x", "S");
     older.erase(older.find("<RegNr>"), 16);
-    xml::Document doc = parse(patientXml("1", older));
+    xml::Document doc = parse(storedPatientXml("1", older));
     xml::Document list = entries({{"n", "R"}});
     EXPECT_EQ(failingMerge(doc, newEntry(list)), err::kObjectNotSet);
 }
@@ -624,7 +624,7 @@ TEST(InsertProductNode, EntryWithoutRegNrFailsWith91) {
 TEST(ReadPrescriptionFile, EmptyAllergicFailsTheImportAndLeavesTheFile) {
     ImportApp app;
     const std::string path = app.data("19121212-1212.xml");
-    writePatientXml(path, patientXml("19121212-1212", productXml("x", "19331", "1", "", "")));
+    writePatient(path, storedPatientXml("19121212-1212", storedEntryXml("x", "19331", "1", "", "")));
     const std::string before = readFile(path);
     try {
         import::ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", fixture("three_items.xml")));
@@ -666,7 +666,7 @@ Outcome oneByOne(const std::string& patientText, const std::string& message) {
 
 Outcome imported(const std::string& patientText, const std::string& message) {
     ImportApp app;
-    writePatientXml(app.data("19121212-1212.xml"), patientText);
+    writePatient(app.data("19121212-1212.xml"), patientText);
     try {
         import::ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", message));
     } catch (const AppError& e) {
@@ -681,36 +681,36 @@ TEST(ReadPrescriptionFile, ImportOfAWholeMessageEqualsMergingItemByItem) {
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Patient><PatientData><FamilyName/><FirstGivenName/>"
         "<Pnr/><StreetName/><PostalCode/><City/><GeneralInfo/><GeneralInfoBy/><GeneralInfoTimestamp/>";
-    std::string noRegNr = productXml("norreg", "x");
+    std::string noRegNr = storedEntryXml("norreg", "x");
     noRegNr.erase(noRegNr.find("<RegNr>"), 16);
     struct Case {
         const char* what;
         std::string patient;
     } cases[] = {
         {"a list with older entries of the same medicines",
-         head + "</PatientData><MedicalList>" + productXml("x", "8044", "1", "not x", "0", "1") +
-             productXml("y", "19331", "1", "", "1") + productXml("z", "8044", "0", "not z", "1") +
-             productXml("e", "") + "</MedicalList><History/></Patient>"},
+         head + "</PatientData><MedicalList>" + storedEntryXml("x", "8044", "1", "not x", "0", "1") +
+             storedEntryXml("y", "19331", "1", "", "1") + storedEntryXml("z", "8044", "0", "not z", "1") +
+             storedEntryXml("e", "") + "</MedicalList><History/></Patient>"},
         {"no list yet", head + "</PatientData><History/></Patient>"},
         {"an empty list", head + "</PatientData><MedicalList/></Patient>"},
-        {"an entry before the list", head + productXml("early", "8044", "1", "tidig", "1") +
-                                         "</PatientData><MedicalList>" + productXml("x", "8044", "1", "sen", "0") +
+        {"an entry before the list", head + storedEntryXml("early", "8044", "1", "tidig", "1") +
+                                         "</PatientData><MedicalList>" + storedEntryXml("x", "8044", "1", "sen", "0") +
                                          "</MedicalList></Patient>"},
         {"entries but no list",
-         head + "</PatientData><History>" + productXml("h", "12150", "1", "", "1") + "</History></Patient>"},
+         head + "</PatientData><History>" + storedEntryXml("h", "12150", "1", "", "1") + "</History></Patient>"},
         {"an empty list and entries after it", head + "</PatientData><MedicalList/><History>" +
-                                                   productXml("h", "12150", "1", "", "1") + "</History></Patient>"},
-        {"two lists", head + "</PatientData><MedicalList>" + productXml("x", "8044") + "</MedicalList><MedicalList>" +
-                          productXml("y", "8044", "1", "andra", "1") + "</MedicalList></Patient>"},
+                                                   storedEntryXml("h", "12150", "1", "", "1") + "</History></Patient>"},
+        {"two lists", head + "</PatientData><MedicalList>" + storedEntryXml("x", "8044") + "</MedicalList><MedicalList>" +
+                          storedEntryXml("y", "8044", "1", "andra", "1") + "</MedicalList></Patient>"},
         {"an entry inside an entry",
-         head + "</PatientData><MedicalList><Product>" + productXml("inner", "8044", "1", "inre", "1") +
+         head + "</PatientData><MedicalList><Product>" + storedEntryXml("inner", "8044", "1", "inre", "1") +
              "<ID>outer</ID><RegNr>12150</RegNr><Checked>1</Checked><AllergicHistory>0</AllergicHistory>"
              "<ExtendedMedicalInfo/><Allergic>0</Allergic></Product></MedicalList></Patient>"},
         {"an entry without RegNr after a bad flag", head + "</PatientData><MedicalList>" +
-                                                        productXml("bad", "19331", "1", "", "") + noRegNr +
+                                                        storedEntryXml("bad", "19331", "1", "", "") + noRegNr +
                                                         "</MedicalList></Patient>"},
         {"an entry without RegNr before a bad flag", head + "</PatientData><MedicalList>" + noRegNr +
-                                                         productXml("bad", "19331", "1", "", "") +
+                                                         storedEntryXml("bad", "19331", "1", "", "") +
                                                          "</MedicalList></Patient>"},
     };
     // Items a and b share a medicine, so b meets a as an older entry.
@@ -732,7 +732,7 @@ TEST(InsertProductNode, AnEntryThatTakingAnOlderOneOutRemovedIsLeftAlone) {
     std::string pad;
     for (int i = 0; i < 1500; ++i)
         pad += "<f/>";
-    std::string older = productXml("old", "1");
+    std::string older = storedEntryXml("old", "1");
     const std::string checked = "<Checked>1</Checked>";
     older.replace(older.find(checked), checked.size(),
                   "<Checked>" + pad + "<Product><RegNr>1</RegNr></Product>" + pad + "</Checked>");
