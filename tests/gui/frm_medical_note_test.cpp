@@ -132,9 +132,7 @@ TEST_F(MedicineNote, DeleteAsksAndThenClearsTheMedicine) {
     app.boxes.answers = {Answer::No};
     n.cmdDelete->click();
     ASSERT_EQ(app.boxes.shown.size(), 1u);
-    EXPECT_EQ(app.boxes.shown[0].text, "Är du säker på att du vill ta bort notering?");
-    EXPECT_EQ(app.boxes.shown[0].icon, Icon::Exclamation);
-    EXPECT_EQ(app.boxes.shown[0].buttons, Buttons::YesNo);
+    test::expectQuestion(app.boxes.shown[0], "Är du säker på att du vill ta bort notering?");
     EXPECT_TRUE(test::readFile(path()) == before);
     EXPECT_FALSE(closed(window));
 

@@ -136,10 +136,8 @@ TEST_F(MainFixture, EveryWayOfClosingAsksTheQuitQuestion) {
 
             ASSERT_EQ(fresh.boxes.shown.size(), 1u);
             const auto& box = fresh.boxes.shown[0];
-            EXPECT_EQ(box.text, "Vill du verkligen avsluta Vistrel?");
+            test::expectQuestion(box, "Vill du verkligen avsluta Vistrel?");
             EXPECT_EQ(box.title, "Vistrel");
-            EXPECT_EQ(box.icon, Icon::Exclamation);
-            EXPECT_EQ(box.buttons, Buttons::YesNo);
             if (answer == Answer::No) {
                 EXPECT_TRUE(w.isVisible());
                 EXPECT_TRUE(w.Timer1->isActive());
