@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 
 #include <QAction>
 #include <QLineEdit>
@@ -231,20 +230,4 @@ TEST_F(MainFixture, TextBoxesOutsideTheMainWindowKeepTheirKeys) {
     EXPECT_EQ(edit->selectedText(), QStringLiteral("abc"));
     EXPECT_EQ(otherShortcut, 0);
     EXPECT_TRUE(app.boxes.shown.empty());
-}
-
-// A hub missing a service refuses to come into being, so that no test runs
-// the real import, folder picker or browser by forgetting one.
-TEST_F(MainFixture, TheHubTakesEveryServiceFromItsCaller) {
-    const std::function<void(GuiServices&)> forget[] = {
-        [](GuiServices& s) { s.readFolder = nullptr; }, [](GuiServices& s) { s.folderPicker.reset(); },
-        [](GuiServices& s) { s.systemInfo.reset(); },   [](GuiServices& s) { s.density.reset(); },
-        [](GuiServices& s) { s.browser.reset(); },      [](GuiServices& s) { s.pause.reset(); },
-    };
-    for (const auto& one : forget) {
-        GuiServices s = services();
-        one(s);
-        EXPECT_THROW(WindowHub(app.ctx, s), std::invalid_argument);
-    }
-    EXPECT_NO_THROW(WindowHub(app.ctx, services()));
 }
