@@ -21,7 +21,7 @@
 #include "gui/adapters/screen_density.h"
 #include "gui/windows/window_hub.h"
 #include "import/read_folder.h"
-#include "patient_docs.h"
+#include "patient_xml.h"
 #include "platform/browser_process.h"
 #include "platform/files.h"
 #include "qt_app.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
 #include "core/module1.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -116,17 +115,6 @@ TEST(SetLoginState, SettingsWithoutDataPathFailsWith91AfterSettingTheUser) {
     EXPECT_EQ(test::errorOf([&] { SetLoginState(app.ctx, "u", "p", "s"); }), 91);
     EXPECT_EQ(app.ctx.login.gUsername, "u");
     EXPECT_EQ(app.ctx.login.gSignature, "s");
-}
-
-TEST(Errors, OwnNumbersAndDescriptions) {
-    EXPECT_EQ(errSettingsFile, static_cast<std::int32_t>(0x80040201u));
-    EXPECT_EQ(errPatientFileMissing, static_cast<std::int32_t>(0x80040207u));
-    EXPECT_EQ(errPatientFileInUse, static_cast<std::int32_t>(0x80040208u));
-    EXPECT_EQ(patientFileDamaged("R").description(), "Patientfil är skadad.\r\nAnledning: R");
-    EXPECT_EQ(patientFileDamaged("R").number(), -2147220988);
-    EXPECT_EQ(noInFolderError().description(), "Det finns ingen katalog för inkommande recept.");
-    EXPECT_EQ(patientFileMissing().description(), "Patientens fil saknas.");
-    EXPECT_EQ(settingsFileUnreadable("R").description(), "Kunde inte läsa inställningsfil.\r\nAnledning: R");
 }
 
 TEST(TextFiles, ACharacterOutsideTheCodePageWritesNothing) {

@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/patient_file.h"
 #include "core/patient_files.h"
-#include "patient_files.h"
+#include "patient_xml.h"
 #include "platform/error.h"
 #include "test_app.h"
 

@@ -375,9 +375,7 @@ TEST_F(NotesWindow, DeletingANoteWithoutWarningAsksThenClearsTheMedicine) {
     app.boxes.answers = {Answer::No};
     n.cmdDeleteNote->click();
     ASSERT_EQ(app.boxes.shown.size(), 1u);
-    EXPECT_EQ(app.boxes.shown[0].text, "Är du säker på att du vill ta bort notering?");
-    EXPECT_EQ(app.boxes.shown[0].icon, Icon::Exclamation);
-    EXPECT_EQ(app.boxes.shown[0].buttons, Buttons::YesNo);
+    test::expectQuestion(app.boxes.shown[0], "Är du säker på att du vill ta bort notering?");
     EXPECT_TRUE(test::readFile(path()) == before);
 
     // Meanwhile someone else changes the general information.

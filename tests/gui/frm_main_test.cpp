@@ -12,7 +12,7 @@
 #include "gui/windows/frm_show_patient.h"
 #include "gui/windows/main_app.h"
 #include "hub_fixture.h"
-#include "patient_files.h"
+#include "patient_xml.h"
 #include "platform/error.h"
 
 using namespace vistrel;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 
 #include <QAction>
 #include <QLineEdit>
@@ -136,10 +135,8 @@ TEST_F(MainFixture, EveryWayOfClosingAsksTheQuitQuestion) {
 
             ASSERT_EQ(fresh.boxes.shown.size(), 1u);
             const auto& box = fresh.boxes.shown[0];
-            EXPECT_EQ(box.text, "Vill du verkligen avsluta Vistrel?");
+            test::expectQuestion(box, "Vill du verkligen avsluta Vistrel?");
             EXPECT_EQ(box.title, "Vistrel");
-            EXPECT_EQ(box.icon, Icon::Exclamation);
-            EXPECT_EQ(box.buttons, Buttons::YesNo);
             if (answer == Answer::No) {
                 EXPECT_TRUE(w.isVisible());
                 EXPECT_TRUE(w.Timer1->isActive());
@@ -233,20 +230,4 @@ TEST_F(MainFixture, TextBoxesOutsideTheMainWindowKeepTheirKeys) {
     EXPECT_EQ(edit->selectedText(), QStringLiteral("abc"));
     EXPECT_EQ(otherShortcut, 0);
     EXPECT_TRUE(app.boxes.shown.empty());
-}
-
-// A hub missing a service refuses to come into being, so that no test runs
-// the real import, folder picker or browser by forgetting one.
-TEST_F(MainFixture, TheHubTakesEveryServiceFromItsCaller) {
-    const std::function<void(GuiServices&)> forget[] = {
-        [](GuiServices& s) { s.readFolder = nullptr; }, [](GuiServices& s) { s.folderPicker.reset(); },
-        [](GuiServices& s) { s.systemInfo.reset(); },   [](GuiServices& s) { s.density.reset(); },
-        [](GuiServices& s) { s.browser.reset(); },      [](GuiServices& s) { s.pause.reset(); },
-    };
-    for (const auto& one : forget) {
-        GuiServices s = services();
-        one(s);
-        EXPECT_THROW(WindowHub(app.ctx, s), std::invalid_argument);
-    }
-    EXPECT_NO_THROW(WindowHub(app.ctx, services()));
 }

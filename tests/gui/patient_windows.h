@@ -13,7 +13,7 @@
 #include "gui/windows/main_app.h"
 #include "gui/widgets/text_box.h"
 #include "hub_fixture.h"
-#include "patient_files.h"
+#include "patient_xml.h"
 
 namespace vistrel::test {
 

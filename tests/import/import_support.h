@@ -11,6 +11,7 @@
 
 #include "core/module1.h"
 #include "core/patient_file.h"
+#include "patient_xml.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -92,13 +93,6 @@ struct ImportApp : TestApp {
     }
 };
 
-// Writes a patient file from plain XML text, scrambled as the program does.
-inline void writePatientXml(const std::string& path, const std::string& xmlText) {
-    std::string bytes = utf8ToLatin1(xmlText);
-    encodeBytes(bytes);
-    writeFile(path, bytes);
-}
-
 inline std::vector<std::string> childNames(const xml::Node& node) {
     std::vector<std::string> out;
     for (const xml::Node& c : node.children())
@@ -116,38 +110,6 @@ inline std::vector<std::string> productIds(const xml::Document& doc) {
     for (const xml::Node& p : doc.selectAll("//Product"))
         out.push_back(field(p, "ID"));
     return out;
-}
-
-// What a list entry looks like in a patient file, in full.
-inline std::string productXml(const std::string& id, const std::string& regNr, const std::string& checked = "1",
-                              const std::string& note = "", const std::string& allergic = "0",
-                              const std::string& allergicHistory = "0") {
-    return "<Product><ID>" + id + "</ID><Vnr>1</Vnr><RegNr>" + regNr +
-           "</RegNr><ProductName>P</ProductName><CompanyName>C</CompanyName><Form>F</Form><Str>1 mg</Str>"
-           "<ATCcode>A</ATCcode><SubstitutionType/><CareCoverageType>F</CareCoverageType>"
-           "<NumberOfPackages>1</NumberOfPackages><PackageSize>1</PackageSize><UnstructuredDosageAdmin/>"
-           "<DispensingRepeatNumber>1</DispensingRepeatNumber><PrescribedBy>D</PrescribedBy>"
-           "<PrescribedTimestamp>T</PrescribedTimestamp><Checked>" +
-           checked + "</Checked><ExtendedMedicalInfo>" + note +
-           "</ExtendedMedicalInfo><ExtendedMedicalInfoBy>U</ExtendedMedicalInfoBy>"
-           "<ExtendedMedicalInfoTimestamp>2024-01-01 10:00:00</ExtendedMedicalInfoTimestamp>"
-           "<InsertedBy>D</InsertedBy><InsertedTimestamp>T</InsertedTimestamp><TakenOutBy/><TakenOutTimestamp/>"
-           "<Allergic>" +
-           allergic + "</Allergic><AllergicHistory>" + allergicHistory + "</AllergicHistory></Product>";
-}
-
-// A patient document text with the given entries (and optionally more after
-// the list, such as a History).
-inline std::string patientXml(const std::string& pnr, const std::string& products,
-                              const std::string& after = "") {
-    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Patient><PatientData><FamilyName>Gammal</FamilyName>"
-           "<FirstGivenName>Namn</FirstGivenName><Pnr>" +
-           pnr +
-           "</Pnr><StreetName>Gamla gatan 1</StreetName><PostalCode>11111</PostalCode><City>Förr</City>"
-           "<GeneralInfo>Pollenallergi</GeneralInfo><GeneralInfoBy>Doktor A</GeneralInfoBy>"
-           "<GeneralInfoTimestamp>2023-12-01 08:00:00</GeneralInfoTimestamp></PatientData>" +
-           (products.empty() ? std::string() : "<MedicalList>" + products + "</MedicalList>") + after +
-           "</Patient>";
 }
 
 }  // namespace vistrel::test

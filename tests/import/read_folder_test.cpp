@@ -145,9 +145,9 @@ TEST(ReadFolder, ItemAlreadyInTheFileIsNotMergedAgain) {
     ImportApp app;
     // The very prescription the message's item b is: same ID, article
     // number, prescription time and RegNr.
-    std::string b = productXml("PS-4711_b", "12150", "1", "min anteckning", "1");
+    std::string b = storedEntryXml("PS-4711_b", "12150", "1", "min anteckning", "1");
     b = withText(withText(b, "Vnr", "190462"), "PrescribedTimestamp", "2024-03-05T09:12:45");
-    writePatientXml(app.data(kPnr + ".xml"), patientXml(kPnr, b));
+    writePatient(app.data(kPnr + ".xml"), storedPatientXml(kPnr, b));
     app.putMessage("m.xml", fixture("three_items.xml"));
     EXPECT_TRUE(ReadFolder(app.ctx));
     xml::Document doc = app.patient(kPnr);
@@ -192,7 +192,7 @@ TEST(ReadFolder, BrokenMessageIsSetAsideAndEndsTheScan) {
 TEST(ReadFolder, FailingImportLeavesThePatientFileAndSetsTheMessageAside) {
     ImportApp app;
     const std::string path = app.data(kPnr + ".xml");
-    writePatientXml(path, patientXml(kPnr, productXml("x", "8044", "1", "", "")));  // empty Allergic
+    writePatient(path, storedPatientXml(kPnr, storedEntryXml("x", "8044", "1", "", "")));  // empty Allergic
     const std::string before = readFile(path);
     app.putMessage("m.xml", fixture("three_items.xml"));
     EXPECT_EQ(failingScan(app), err::kTypeMismatch);
@@ -274,7 +274,7 @@ TEST(ReadFolder, MessageWaitsInTheIncomingFolderWhenTheMachineFailed) {
 // it was, byte for byte.
 TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
     const std::string three = fixture("three_items.xml");
-    const std::string goodFile = patientXml(kPnr, productXml("x", "8044"));
+    const std::string goodFile = storedPatientXml(kPnr, storedEntryXml("x", "8044"));
     struct Case {
         const char* what;
         std::string message;
@@ -288,7 +288,7 @@ TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
          err::kTypeMismatch},
         {"patient file does not parse", three, "<Patient><PatientData></Patient>", true, errPatientFile},
         {"patient file cannot be unscrambled", three, std::string("\x01\x02", 2), false, err::kInvalidArgument},
-        {"patient file entry without a flag", three, patientXml(kPnr, productXml("x", "8044", "")), true,
+        {"patient file entry without a flag", three, storedPatientXml(kPnr, storedEntryXml("x", "8044", "")), true,
          err::kTypeMismatch},
     };
     for (const Case& c : cases) {
@@ -296,7 +296,7 @@ TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
         ImportApp app;
         const std::string path = app.data(kPnr + ".xml");
         if (c.scrambled)
-            writePatientXml(path, c.patientFile);
+            writePatient(path, c.patientFile);
         else
             writeFile(path, c.patientFile);
         const std::string before = readFile(path);
@@ -352,9 +352,9 @@ TEST(ReadFolder, AnItemIsPassedOverOnlyWhenTheFileHoldsThatVeryPrescription) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImportApp app;
-        std::string entry = productXml("PS-4711_b", c.regNr);
+        std::string entry = storedEntryXml("PS-4711_b", c.regNr);
         entry = withText(withText(entry, "Vnr", c.vnr), "PrescribedTimestamp", c.time);
-        writePatientXml(app.data(kPnr + ".xml"), patientXml(kPnr, entry));
+        writePatient(app.data(kPnr + ".xml"), storedPatientXml(kPnr, entry));
         std::string message = fixture("three_items.xml");
         if (c.emptyRegNrInMessage)
             message = withText(message, "RegNr", "", 1);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "patient_docs.h"
+#include "patient_xml.h"
 #include "records/history_grid.h"
 #include "test_app.h"
 

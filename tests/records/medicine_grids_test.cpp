@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "patient_docs.h"
+#include "patient_xml.h"
 #include "records/medicine_grids.h"
 #include "test_app.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/patient_file.h"
-#include "patient_files.h"
+#include "patient_xml.h"
 #include "records/history_grid.h"
 #include "records/notes.h"
 #include "test_app.h"

@@ -16,7 +16,7 @@
 #include "fake_browser.h"
 #include "gui/widgets/flex_grid_view.h"
 #include "gui/windows/window_hub.h"
-#include "patient_docs.h"
+#include "patient_xml.h"
 #include "platform/files.h"
 #include "qt_app.h"
 #include "test_app.h"
@@ -69,13 +69,11 @@ struct HubFixture : ::testing::Test {
                           const std::string& products = "", const std::string& first = "Anna",
                           const std::string& history = "", const std::string& storedPnr = "") {
         writePatient(patientPath(pnr),
-                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Patient><PatientData>"
-                     "<FamilyName>" + family + "</FamilyName><FirstGivenName>" + first +
-                         "</FirstGivenName><Pnr>" + (storedPnr.empty() ? pnr : storedPnr) +
-                         "</Pnr><StreetName>Storgatan 1</StreetName><PostalCode>111 22</PostalCode>"
-                         "<City>Exempelstad</City><GeneralInfo/><GeneralInfoBy/><GeneralInfoTimestamp/>"
-                         "</PatientData><MedicalList>" + products + "</MedicalList>" +
-                         (history.empty() ? "" : "<History>" + history + "</History>") + "</Patient>");
+                     patientText(products, history,
+                                 {{"FamilyName", family}, {"FirstGivenName", first},
+                                  {"Pnr", storedPnr.empty() ? pnr : storedPnr}, {"StreetName", "Storgatan 1"},
+                                  {"PostalCode", "111 22"}, {"City", "Exempelstad"}, {"GeneralInfo", ""},
+                                  {"GeneralInfoBy", ""}, {"GeneralInfoTimestamp", ""}}));
     }
 
     // A left press (or another button) over a cell of a grid view.

@@ -1,5 +1,7 @@
 #include "test_app.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +55,12 @@ int errorOf(const std::function<void()>& f) {
         return e.number();
     }
     return 0;
+}
+
+void expectQuestion(const ShownMessage& box, const std::string& text) {
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.icon, Icon::Exclamation);
+    EXPECT_EQ(box.buttons, Buttons::YesNo);
 }
 
 void writePatient(const std::string& path, const std::string& xmlText) {

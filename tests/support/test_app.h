@@ -46,6 +46,9 @@ public:
     std::function<void(const ShownMessage&)> onShow;  // runs before answering
 };
 
+// Expects `box` to be the question `text`: the exclamation icon with Yes and No.
+void expectQuestion(const ShownMessage& box, const std::string& text);
+
 class RecordingProgramEnd : public ProgramEnd {
 public:
     void end() override { ++count; }
