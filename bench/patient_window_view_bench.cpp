@@ -111,15 +111,18 @@ void takeOut(frmShowPatient& w, const std::string& id, WindowHub& hub) {
 }
 
 // x_loadsave: a take-out with its reload and the medicine note over a plain
-// load and save; the medicine goes back in outside the timing.
+// load and save; the medicine goes back in outside the timing. The plain
+// save writes a file beside the patient's: a save of the patient's own file
+// would be another program's change, which the take-out must parse anew.
 void BM_TakeOut(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     frmShowPatient& w = s.hub->showPatient();
     w.ReadPatientFolder(Setup::kPnr);
     const std::string id = w.FlexGrid.TextMatrix(1, 7);
+    const std::string beside = s.folder + "/beside.xml";
     bench::timeBeside(
         state, "x_loadsave",
-        [&s] { patient::SavePatientFile(patient::LoadPatientFile(s.path), s.path); },
+        [&s, &beside] { patient::SavePatientFile(patient::LoadPatientFile(s.path), beside); },
         [&] { takeOut(w, id, *s.hub); },
         [&] {
             w.updateMedicalList(id, Setup::kPnr);

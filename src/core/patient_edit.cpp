@@ -13,11 +13,22 @@ AuditStamp auditStamp(const AppContext& ctx) {
 
 namespace {
 
-SavedPatientFile changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change) {
+// The document to change, read under the lock: `before` while the file is
+// still its version (another program may have saved since), else the file.
+xml::Document documentToChange(const std::string& path, bool create, std::optional<VersionedDocument> before) {
+    if (before && files::openedStampOf(path) == before->stamp)
+        return std::move(before->doc);
+    // Not held beside the parse.
+    before.reset();
+    return create && !files::fileExists(path) ? NewPatientXML() : LoadPatientFile(path);
+}
+
+SavedPatientFile changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change,
+                              std::optional<VersionedDocument> before = std::nullopt) {
     const files::FileLock lock(path, patientFileWaitMs);
     if (!lock.held())
         throw patientFileInUse();
-    xml::Document doc = create && !files::fileExists(path) ? NewPatientXML() : LoadPatientFile(path);
+    xml::Document doc = documentToChange(path, create, std::move(before));
     change(doc);
     const SavedVersion version = SavePatientFile(doc, path);
     return {std::move(doc), version};
@@ -27,6 +38,11 @@ SavedPatientFile changeLocked(const std::string& path, bool create, const std::f
 
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
     return changeLocked(path, false, change);
+}
+
+SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
+                                   std::optional<VersionedDocument> before) {
+    return changeLocked(path, false, change, std::move(before));
 }
 
 SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/app_context.h"
@@ -34,6 +35,10 @@ struct SavedPatientFile {
 // lock longer than patientFileWaitMs, raises errPatientFileInUse (a system
 // fault) and changes nothing. When `change` raises, nothing is written.
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change);
+// The same, starting from `before` instead of a parse when the file, seen
+// under its lock, is still the version `before` stands for.
+SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
+                                   std::optional<VersionedDocument> before);
 // The same, but a file that does not exist yet starts as a new patient
 // document (the import's form).
 SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,

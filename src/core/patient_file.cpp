@@ -57,7 +57,7 @@ SharedDocument LoadedPatientFile::reload(const std::string& path) {
     // look load again.
     forget();
     std::optional<files::FileStamp> stamp = files::stampOf(path);
-    auto doc = std::make_shared<const xml::Document>(LoadPatientFile(path));
+    auto doc = std::make_shared<xml::Document>(LoadPatientFile(path));
     path_ = path;
     stamp_ = stamp;
     doc_ = doc;
@@ -74,7 +74,7 @@ void LoadedPatientFile::keep(const std::string& path, const SavedVersion& saved,
     forget();
     if (!saved.loadsAsSaved)
         return;
-    doc_ = std::make_shared<const xml::Document>(std::move(doc));
+    doc_ = std::make_shared<xml::Document>(std::move(doc));
     path_ = path;
     stamp_ = saved.stamp;
 }
@@ -82,6 +82,14 @@ void LoadedPatientFile::keep(const std::string& path, const SavedVersion& saved,
 void LoadedPatientFile::forget() {
     stamp_.reset();
     doc_.reset();
+}
+
+std::optional<VersionedDocument> LoadedPatientFile::take(const std::string& path) {
+    std::optional<VersionedDocument> out;
+    if (stamp_ && doc_ && path == path_ && doc_.use_count() == 1)
+        out = VersionedDocument{std::move(*doc_), *stamp_};
+    forget();
+    return out;
 }
 
 std::string StoredText(std::string_view text) {

@@ -50,6 +50,12 @@ SavedVersion SavePatientFile(const xml::Document& doc, const std::string& path);
 // A patient document as the windows read it; none of them changes it.
 using SharedDocument = std::shared_ptr<const xml::Document>;
 
+// A document of the caller's own with the version of the file it stands for.
+struct VersionedDocument {
+    xml::Document doc;
+    files::FileStamp stamp;
+};
+
 // The last patient file loaded, kept while the file on disk is the same
 // version: windows that read a patient's file again and again (every row
 // they select) parse it once per version.
@@ -65,11 +71,15 @@ public:
     void keep(const std::string& path, const SavedVersion& saved, xml::Document doc);
     // Lets go of the kept document.
     void forget();
+    // Lets go of the kept document, handing it over when it is of `path`
+    // and no reader holds it: a change may edit it instead of parsing the
+    // file again, once it has seen the file still at that version.
+    std::optional<VersionedDocument> take(const std::string& path);
 
 private:
     std::string path_;
     std::optional<files::FileStamp> stamp_;
-    SharedDocument doc_;
+    std::shared_ptr<xml::Document> doc_;
 };
 
 // ---- Selections ----

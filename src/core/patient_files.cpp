@@ -74,13 +74,15 @@ xml::Document PatientFiles::loadOwn(const std::string& pnr, IfMissing missing) c
 void PatientFiles::change(const std::string& pnr, const std::function<void(xml::Document&)>& edit) const {
     const std::string path = find(pnr);
     Kept& k = kept();
-    // The version kept is about to be replaced: its memory serves the
-    // change's own load, so a long list is never held twice.
+    // The version kept is about to be replaced: the change edits it when the
+    // file is still that version, and otherwise lets go of it before its
+    // own load, so a long list is never held twice.
+    std::optional<VersionedDocument> before;
     {
         std::lock_guard guard(k.lock);
-        k.file.forget();
+        before = k.file.take(path);
     }
-    SavedPatientFile saved = ChangePatientFile(path, edit);
+    SavedPatientFile saved = ChangePatientFile(path, edit, std::move(before));
     std::lock_guard guard(k.lock);
     k.file.keep(path, saved.version, std::move(saved.doc));
 }

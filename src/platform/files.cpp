@@ -359,6 +359,18 @@ std::optional<FileStamp> stampOf(const std::string& path) {
     return stampFrom(st);
 }
 
+std::optional<FileStamp> openedStampOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        return std::nullopt;
+    return stampFrom(st);
+}
+
 FileEntry getFile(const std::string& path) {
     if (!fileExists(path))
         raiseSystem(err::kFileNotFound, path);

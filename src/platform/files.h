@@ -93,6 +93,9 @@ bool endsInXml(std::string_view name);
 
 // The stamp of a file, or nothing when there is no such file.
 std::optional<FileStamp> stampOf(const std::string& path);
+// The same read through the opened file: a network file system then asks
+// the server, where a bare look may answer from what it saw before.
+std::optional<FileStamp> openedStampOf(const std::string& path);
 bool folderExists(const std::string& path);
 
 // One level only: raises 76 when the parent is missing, 58 when it exists.

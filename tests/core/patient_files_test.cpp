@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/patient_edit.h"
 #include "core/patient_file.h"
 #include "core/patient_files.h"
 #include "patient_xml.h"
@@ -34,6 +35,15 @@ struct Gateway : ::testing::Test {
     }
     ~Gateway() override { pf::PatientFiles::forgetLoaded(); }
     pf::PatientFiles files() const { return pf::PatientFiles(app.ctx); }
+    // A change that raises after its first edit; the error it raised.
+    int failHalfway() const {
+        return test::errorOf([&] {
+            files().change(kPnr, [](xml::Document& doc) {
+                pf::PatientField(doc, "GeneralInfo").setText("halvvägs");
+                raisePlatform(err::kObjectNotSet);
+            });
+        });
+    }
 };
 
 TEST_F(Gateway, FindsTheFileByNumberAndRaisesTheErrorAskedForAMissingOne) {
@@ -98,17 +108,58 @@ TEST_F(Gateway, AfterAChangeTheNextLoadGivesWhatTheFileHolds) {
 TEST_F(Gateway, AFailedChangeLeavesTheLoadOnTheFile) {
     const pf::SharedDocument before = files().load(kPnr);
     const std::string bytes = test::readFile(path);
-    EXPECT_EQ(test::errorOf([&] {
-                  files().change(kPnr, [](xml::Document& doc) {
-                      pf::PatientField(doc, "GeneralInfo").setText("halvvägs");
-                      raisePlatform(err::kObjectNotSet);
-                  });
-              }),
-              err::kObjectNotSet);
+    EXPECT_EQ(failHalfway(), err::kObjectNotSet);
     EXPECT_TRUE(test::readFile(path) == bytes);
     EXPECT_EQ(files().load(kPnr)->xml(), before->xml());
     EXPECT_EQ(field(*files().load(kPnr), "GeneralInfo"), "");
     EXPECT_EQ(field(*before, "GeneralInfo"), "") << "a document a window holds is never edited";
+}
+
+// A change edits the kept document instead of parsing the file, but only
+// while the file, seen under its lock, is still the version it stands for.
+TEST_F(Gateway, AChangeStartsFromTheKeptDocumentOnlyWhileTheFileIsThatVersion) {
+    auto setInfo = [](const std::string& text) {
+        return [text](xml::Document& doc) { pf::PatientField(doc, "GeneralInfo").setText(text); };
+    };
+    auto docNamed = [](const std::string& family) {
+        xml::Document doc = pf::NewPatientXML();
+        pf::PatientField(doc, "FamilyName").setText(family);
+        return doc;
+    };
+    // A different document handed in for the file's version shows that no
+    // parse ran; one for an older version is not used.
+    const files::FileStamp now = *files::stampOf(path);
+    pf::ChangePatientFile(path, setInfo("ett"), pf::VersionedDocument{docNamed("Given"), now});
+    xml::Document saved = pf::LoadPatientFile(path);
+    EXPECT_EQ(field(saved, "FamilyName"), "Given");
+    EXPECT_EQ(field(saved, "GeneralInfo"), "ett");
+    pf::ChangePatientFile(path, setInfo("två"), pf::VersionedDocument{docNamed("Gammal"), now});
+    saved = pf::LoadPatientFile(path);
+    EXPECT_EQ(field(saved, "FamilyName"), "Given");
+    EXPECT_EQ(field(saved, "GeneralInfo"), "två");
+
+    // Another program's save after the window's load is never lost.
+    files().load(kPnr);
+    test::writePatient(path, test::patientText("", "", {{"FamilyName", "Utifrån"}}));
+    files().change(kPnr, setInfo("tre"));
+    saved = pf::LoadPatientFile(path);
+    EXPECT_EQ(field(saved, "FamilyName"), "Utifrån");
+    EXPECT_EQ(field(saved, "GeneralInfo"), "tre");
+    EXPECT_EQ(files().load(kPnr)->xml(), saved.xml());
+
+    // A document a window holds is never edited, though the change succeeds.
+    const pf::SharedDocument held = files().load(kPnr);
+    files().change(kPnr, setInfo("fyra"));
+    EXPECT_EQ(field(*held, "GeneralInfo"), "tre");
+    EXPECT_EQ(field(*files().load(kPnr), "GeneralInfo"), "fyra");
+
+    // A change that fails halfway on the kept document leaves nothing of
+    // it: the next load gives the file.
+    files().load(kPnr);
+    const std::string bytes = test::readFile(path);
+    EXPECT_EQ(failHalfway(), err::kObjectNotSet);
+    EXPECT_TRUE(test::readFile(path) == bytes);
+    EXPECT_EQ(field(*files().load(kPnr), "GeneralInfo"), "fyra");
 }
 
 // A document kept after a save stands for the version the save made: the

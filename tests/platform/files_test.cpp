@@ -117,6 +117,21 @@ TEST(Files, WriteReplacesTheWholeFileAndKeepsItsMode) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
 }
 
+// The version a write returns is what either look at the file reports,
+// and a later write of the same file makes another.
+TEST(Files, AWriteReturnsTheVersionBothLooksReport) {
+    TempDir dir;
+    const std::string f = dir.file("f");
+    const files::FileStamp first = files::writeAllBytes(f, "one");
+    EXPECT_EQ(files::stampOf(f), first);
+    EXPECT_EQ(files::openedStampOf(f), first);
+    const files::FileStamp second = files::writeAllBytes(f, "two!");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(files::openedStampOf(f), second);
+    EXPECT_EQ(files::openedStampOf(dir.file("none")), std::nullopt);
+    EXPECT_EQ(files::openedStampOf(dir.path()), std::nullopt) << "a folder has no version";
+}
+
 TEST(Files, FailedWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string old = "old content that must survive";
