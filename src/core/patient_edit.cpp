@@ -24,7 +24,7 @@ xml::Document documentToChange(const std::string& path, bool create, std::option
 }
 
 SavedPatientFile changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change,
-                              std::optional<VersionedDocument> before = std::nullopt) {
+                              std::optional<VersionedDocument> before) {
     const files::FileLock lock(path, patientFileWaitMs);
     if (!lock.held())
         throw patientFileInUse();
@@ -36,10 +36,6 @@ SavedPatientFile changeLocked(const std::string& path, bool create, const std::f
 
 }  // namespace
 
-SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change) {
-    return changeLocked(path, false, change);
-}
-
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
                                    std::optional<VersionedDocument> before) {
     return changeLocked(path, false, change, std::move(before));
@@ -47,7 +43,7 @@ SavedPatientFile ChangePatientFile(const std::string& path, const std::function<
 
 SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,
                                            const std::function<void(xml::Document&)>& change) {
-    return changeLocked(path, true, change);
+    return changeLocked(path, true, change, std::nullopt);
 }
 
 }  // namespace vistrel::patient

@@ -34,11 +34,10 @@ struct SavedPatientFile {
 // data folder never save over each other's change. When another holds the
 // lock longer than patientFileWaitMs, raises errPatientFileInUse (a system
 // fault) and changes nothing. When `change` raises, nothing is written.
-SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change);
-// The same, starting from `before` instead of a parse when the file, seen
-// under its lock, is still the version `before` stands for.
+// Given `before`, the change starts from it instead of a parse when the
+// file, seen under its lock, is still the version `before` stands for.
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
-                                   std::optional<VersionedDocument> before);
+                                   std::optional<VersionedDocument> before = std::nullopt);
 // The same, but a file that does not exist yet starts as a new patient
 // document (the import's form).
 SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,

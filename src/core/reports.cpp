@@ -44,10 +44,11 @@ bool handled(AppContext& ctx, ReportForm form, const std::function<void()>& body
     }
 }
 
-void reportPatientWindowError(AppContext& ctx, const std::exception& ex) {
+AppError reportPatientWindowError(AppContext& ctx, const std::exception& ex) {
     const AppError e = patient::MissingAsPatientFileMissing(asAppError(ex));
     const bool fileFault = e.number() == errPatientFile || e.number() == errPatientFileMissing;
     report(ctx, fileFault ? ReportForm::Description : ReportForm::NumberDescription, e);
+    return e;
 }
 
 bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body,
@@ -56,8 +57,7 @@ bool patientWindowHandled(AppContext& ctx, const std::function<void()>& body,
         body();
         return true;
     } catch (const std::exception& ex) {
-        reportPatientWindowError(ctx, ex);
-        const std::int32_t number = patient::MissingAsPatientFileMissing(asAppError(ex)).number();
+        const std::int32_t number = reportPatientWindowError(ctx, ex).number();
         const bool follows = number == errPatientFileMissing ||
                              (number == errPatientFile && followUp.after == FileFault::MissingOrDamaged);
         if (follows && followUp.then)

@@ -40,8 +40,8 @@ bool handled(AppContext& ctx, ReportForm form, const std::function<void()>& body
 // The patient windows' handlers: a damaged or missing patient file (the
 // file system's file-not-found taken as errPatientFileMissing) by its
 // description with the critical icon, any other error as number and
-// description without icon.
-void reportPatientWindowError(AppContext& ctx, const std::exception& e);
+// description without icon. Returns the error as reported.
+AppError reportPatientWindowError(AppContext& ctx, const std::exception& e);
 
 // What a patient window's handler does once it has reported a file fault:
 // `then` runs after a missing file, and after a damaged one too when

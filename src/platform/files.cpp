@@ -310,13 +310,12 @@ FileLock::~FileLock() {
 }
 
 int removeLeftovers(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return 0;
     std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir))
-        names.emplace_back(e->d_name);
-    ::closedir(dir);
+    try {
+        names = listFileNames(folder);
+    } catch (const AppError&) {
+        return 0;
+    }
     int removed = 0;
     for (const std::string& name : names) {
         // Only what a save or a lock of a file named *.xml leaves: ".<name>.x~"
