@@ -59,13 +59,15 @@ void TextBox::setTextByProgram(const std::string& text) {
     shown.reserve(all.size() + all.size() / kLongestBlock + 1);
     std::vector<int> goOn;  // numbers of the blocks that go on with a line
     int block = 0;
-    qsizetype from = 0;
+    qsizetype from = 0;       // what is not yet in `shown`
+    qsizetype lineStart = 0;  // the block being counted: a cut stays inside it
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (endsBlock(all[i])) {
             ++block;
-        } else if (i + 1 - from >= kLongestBlock) {
+            lineStart = i + 1;
+        } else if (i + 1 - lineStart >= kLongestBlock) {
             qsizetype cut = i + 1;
-            for (qsizetype j = i; j > i - kBlankSought && j > from; --j)
+            for (qsizetype j = i; j > i - kBlankSought && j > lineStart; --j)
                 if (all[j] == QLatin1Char(' ')) {
                     cut = j + 1;
                     break;
@@ -75,6 +77,7 @@ void TextBox::setTextByProgram(const std::string& text) {
             shown += QStringView(all).mid(from, cut - from);
             shown += QLatin1Char('\n');
             from = cut;
+            lineStart = cut;
             goOn.push_back(++block);
         }
     }

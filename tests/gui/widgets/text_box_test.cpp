@@ -10,6 +10,17 @@
 
 using namespace vistrel;
 
+namespace {
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+}  // namespace
+
 // A long line is shown in pieces that the box lays out one at a time; the
 // text the box gives back is the text it was given, whatever falls at the
 // cuts (a blank, a character of two UTF-16 units, a no-break space).
@@ -29,6 +40,9 @@ TEST(LongNoteBox, ALongLineComesBackWhole) {
         "kort\n" + std::string(3001, 'y') + "\n\nslut",
         std::string(999, 'z') + " " + std::string(1500, 'w') + "\n",
         "",
+        // Short lines that add up past a piece's length: the last blank
+        // before the count runs out stands on an earlier line.
+        repeated("x ", 490) + std::string(10, 'z') + "\n" + std::string(20, 'y'),
     };
     TextBox box;
     for (const std::string& text : cases) {
@@ -41,4 +55,16 @@ TEST(LongNoteBox, ALongLineComesBackWhole) {
             longest = std::max(longest, b.length());
         EXPECT_LE(longest, 1001);
     }
+}
+
+// Lines of ordinary length are shown as they are, however long the note.
+TEST(LongNoteBox, ShortLinesAreNeverCut) {
+    test::qtApp();
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "Rad " + std::to_string(i) + " om dosering och biverkningar\n";
+    TextBox box;
+    box.setTextByProgram(text);
+    EXPECT_EQ(box.text(), text);
+    EXPECT_EQ(box.document()->blockCount(), 61);
 }
