@@ -127,10 +127,13 @@ int openTemporary(const std::string& tmp) {
 
 namespace {
 
+long long nanoseconds(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 FileStamp stampFrom(const struct stat& st) {
     return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                     static_cast<unsigned long long>(st.st_size),
-                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+                     static_cast<unsigned long long>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 }  // namespace
@@ -194,13 +197,18 @@ FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
     }
     if (::fsync(fd) != 0)
         fail(errno);
-    // The rename keeps the file's identity, size and time: this is the
-    // version the target has once it is in place.
     struct stat written {};
     if (::fstat(fd, &written) != 0)
         fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         fail(errno);
+    // The rename sets the change time, so the version is read once the file
+    // is in place. Should its size or modification time differ from what
+    // was written, another program wrote it meanwhile: no version is given
+    // that any look could match.
+    struct stat placed {};
+    const bool ours = ::fstat(fd, &placed) == 0 && placed.st_size == written.st_size &&
+                      nanoseconds(placed.st_mtim) == nanoseconds(written.st_mtim);
     ::close(fd);
     // Make the rename itself durable.
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -208,7 +216,7 @@ FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    return stampFrom(written);
+    return ours ? stampFrom(placed) : FileStamp{};
 }
 
 bool endsInXml(std::string_view name) {
