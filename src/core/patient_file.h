@@ -71,6 +71,7 @@ public:
     void keep(const std::string& path, const SavedVersion& saved, xml::Document doc);
     // Lets go of the kept document.
     void forget();
+    bool holds() const { return doc_ != nullptr; }
     // Lets go of the kept document, handing it over when it is of `path`
     // and no reader holds it: a change may edit it instead of parsing the
     // file again, once it has seen the file still at that version.
