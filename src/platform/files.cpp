@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -56,13 +57,18 @@ std::string readAllBytes(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseErrno(errno, path);
+    // Read straight into the text, sized to the file; a file that grows
+    // meanwhile is read to its end all the same.
     std::string out;
     struct stat st {};
+    std::size_t room = 1 << 16;
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
+        room = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t size = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (out.size() < size + 1)
+            out.resize(std::max(room, out.size() * 2));
+        ssize_t got = ::read(fd, out.data() + size, out.size() - size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -72,9 +78,10 @@ std::string readAllBytes(const std::string& path) {
         }
         if (got == 0)
             break;
-        out.append(buf, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    out.resize(size);
     return out;
 }
 

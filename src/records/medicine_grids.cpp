@@ -78,7 +78,9 @@ constexpr HeaderLayout kNotesHeaders[] = {
 
 // The children of a product entry that a row shows, found in one pass over
 // the entry (the first of each name), so a long list costs one look at each
-// child instead of one search per cell.
+// child instead of one search per cell. The same pass notes whether any
+// Checked child reads "1" or "0", as the selections of the current and the
+// taken-out entries compare them.
 class RowFields {
 public:
     enum Field {
@@ -95,21 +97,33 @@ public:
         if (!product)
             return;  // every field missing: 91 at the first one read
         for (pugi::xml_node c = product.raw().first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
             const char* own = c.name();
             // The first letter before anything else: the node handles'
-            // tests are calls into the parser's library.
+            // tests are calls into the parser's library. Only elements and
+            // processing instructions have names; the type is asked of a
+            // name that matches.
             for (int f = 0; f < kCount; ++f) {
-                if (own[0] == kNames[f][0] && !seen_[f] && std::strcmp(own, kNames[f]) == 0) {
+                if (own[0] != kNames[f][0] || std::strcmp(own, kNames[f]) != 0)
+                    continue;
+                if (c.type() != pugi::node_element)
+                    break;
+                if (f == Checked) {
+                    const std::string text = xml::Node(c).text();
+                    checkedOne_ = checkedOne_ || text == "1";
+                    checkedZero_ = checkedZero_ || text == "0";
+                }
+                if (!seen_[f]) {
                     found_[f] = xml::Node(c);
                     seen_[f] = true;
-                    break;
                 }
+                break;
             }
         }
     }
     bool has(Field f) const { return seen_[f]; }
+    // //Product[Checked = "1"] and //Product[Checked = "0"] select the entry.
+    bool current() const { return checkedOne_; }
+    bool takenOut() const { return checkedZero_; }
     // 91 when the entry has no such child.
     std::string text(Field f) const { return found_[f].text(); }
     // The same without a copy where the child holds one piece of text;
@@ -131,6 +145,8 @@ public:
 private:
     xml::Node found_[kCount];
     bool seen_[kCount] = {};
+    bool checkedOne_ = false;
+    bool checkedZero_ = false;
 };
 
 void setPicture(FlexGrid& grid, const ImageList& images, int n) {
@@ -138,10 +154,9 @@ void setPicture(FlexGrid& grid, const ImageList& images, int n) {
 }
 
 // Cell by cell, left to right: alignment, then picture or text.
-void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const ColumnSpec> columns,
+void writeProductRow(FlexGrid& grid, const RowFields& fields, std::span<const ColumnSpec> columns,
                      const ImageList& images, const Icons& icons) {
     using F = RowFields;
-    const RowFields fields(product);
     // Scratch texts, reused from row to row.
     thread_local std::string line;
     thread_local std::string room;
@@ -196,25 +211,27 @@ void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const C
     }
 }
 
-// Rows `written`+1 on, one per product, appending rows as needed. Returns
+// Rows `written`+1 on, one per entry, appending rows as needed. Returns
 // the number of rows written in all.
-int fillRows(FlexGrid& grid, int written, const std::vector<xml::Node>& products,
+template <class Entries, class FieldsOf>
+int fillRows(FlexGrid& grid, int written, const Entries& entries, FieldsOf&& fieldsOf,
              std::span<const ColumnSpec> columns, const ImageList& images, const Icons& icons) {
-    for (const xml::Node& product : products) {
+    for (const auto& entry : entries) {
         ++written;
         if (written > grid.Rows() - 1)
             grid.AddItem("");
         grid.setRow(written);
-        writeProductRow(grid, product, columns, images, icons);
+        writeProductRow(grid, fieldsOf(entry), columns, images, icons);
     }
     return written;
 }
 
-bool anyAllergic(const std::vector<xml::Node>& products) {
-    for (const xml::Node& product : products)
-        if (ChildIsOne(product, "Allergic"))
-            return true;
-    return false;
+RowFields fieldsOfProduct(const xml::Node& product) {
+    return RowFields(product);
+}
+
+const RowFields& sameFields(const RowFields* fields) {
+    return *fields;
 }
 
 void resetGrid(AppContext& ctx, FlexGrid& grid, void (*createStructure)(FlexGrid&)) {
@@ -248,19 +265,38 @@ void ResetMedicationGrid(AppContext& ctx, FlexGrid& grid) {
 bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
                         bool includeTakenOut) {
     UpdateBatch batch(grid);
-    const patient::CurrentAndNotCurrent products = patient::ProductsByChecked(doc);
-    const int current = fillRows(grid, 0, products.current, kMedicationColumns, images,
-                                 kMedicationIcons);
+    // Each entry's children are looked at once, for its row, for whether it
+    // is current or taken out, and for its warning: a long list lies far
+    // beyond the processor's caches, and every extra pass fetches it again.
+    std::vector<RowFields> entries;
+    const std::vector<xml::Node> products = patient::AllProducts(doc);
+    entries.reserve(products.size());
+    for (const xml::Node& product : products)
+        entries.emplace_back(product);
+    std::vector<const RowFields*> current;
+    std::vector<const RowFields*> takenOut;
+    for (const RowFields& entry : entries) {
+        if (entry.current())
+            current.push_back(&entry);
+        if (entry.takenOut())
+            takenOut.push_back(&entry);
+    }
+    const int listed = fillRows(grid, 0, current, sameFields, kMedicationColumns, images, kMedicationIcons);
     // Taken-out rows never take part in the colouring.
-    MarkEqualAtcRows(grid, current, medication::kAtcCol);
+    MarkEqualAtcRows(grid, listed, medication::kAtcCol);
     if (includeTakenOut)
-        fillRows(grid, current, products.notCurrent, kMedicationColumns, images,
-                 kMedicationIcons);
-    return anyAllergic(products.all);
+        fillRows(grid, listed, takenOut, sameFields, kMedicationColumns, images, kMedicationIcons);
+    for (const RowFields& entry : entries)
+        if (entry.isOne(RowFields::Allergic))
+            return true;
+    return false;
 }
 
 bool AnyProductAllergic(const xml::Document& doc) {
-    return anyAllergic(patient::AllProducts(doc));
+    for (const xml::Node& product : patient::AllProducts(doc))
+        if (ChildIsOne(product, "Allergic"))
+            return true;
+    return false;
 }
 
 // ---- notes grid ----
@@ -283,7 +319,8 @@ void ResetNotesGrid(AppContext& ctx, FlexGrid& grid) {
 
 void FillNotesRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images) {
     UpdateBatch batch(grid);
-    const int listed = fillRows(grid, 0, patient::NotedProducts(doc), kNotesColumns, images, kNotesIcons);
+    const int listed =
+        fillRows(grid, 0, patient::NotedProducts(doc), fieldsOfProduct, kNotesColumns, images, kNotesIcons);
     MarkEqualAtcRows(grid, listed, notes::kAtcCol);
 }
 
