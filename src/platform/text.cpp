@@ -150,9 +150,11 @@ bool setsDirection(unsigned int c) {
 }  // namespace
 
 void appendIsolated(std::string& out, std::string_view text) {
-    // Plain ASCII sets no direction: the common case costs one scan.
+    // Every character that sets a direction lies at U+0590 or above, whose
+    // first byte in UTF-8 is 0xD6 or more: plain and Latin-1 text costs one
+    // scan.
     bool directed = false;
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }))
         for (std::size_t pos = 0; pos < text.size() && !directed;) {
             const unsigned int c = nextCodePoint(text, pos);
             directed = c != 0xFFFFFFFF && setsDirection(c);

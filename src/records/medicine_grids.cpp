@@ -1,12 +1,14 @@
 #include "records/medicine_grids.h"
 
 #include <cstring>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/patient_file.h"
+#include "platform/error.h"
 #include "platform/text.h"
 #include "records/grid_rules.h"
 
@@ -76,11 +78,25 @@ constexpr HeaderLayout kNotesHeaders[] = {
     {9, "Dosering", 4000, kAlignCentre},
 };
 
-// The children of a product entry that a row shows, found in one pass over
-// the entry (the first of each name), so a long list costs one look at each
-// child instead of one search per cell. The same pass notes whether any
-// Checked child reads "1" or "0", as the selections of the current and the
-// taken-out entries compare them.
+// An element's text: its one piece as it stands, or all of them put
+// together in `joined`, which keeps it.
+std::string_view textOf(pugi::xml_node element, std::deque<std::string>& joined) {
+    const pugi::xml_node first = element.first_child();
+    if (!first)
+        return {};
+    const pugi::xml_node_type type = first.type();
+    if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
+        return first.value();
+    return joined.emplace_back(xml::Node(element).text());
+}
+
+// The texts of the children of a product entry that a row shows, read in
+// one pass over the entry (the first child of each name), so a long list
+// costs one look at each child instead of one search per cell. Each text is
+// read when its element is met: it lies beside the element in memory, and a
+// long list lies far beyond the processor's caches. The same pass notes
+// whether any Checked child reads "1" or "0", as the selections of the
+// current and the taken-out entries compare them.
 class RowFields {
 public:
     enum Field {
@@ -89,7 +105,8 @@ public:
         ID, ATCcode, RegNr, UnstructuredDosageAdmin, kCount
     };
 
-    explicit RowFields(const xml::Node& product) {
+    // Texts of more than one piece are kept in `joined`.
+    RowFields(const xml::Node& product, std::deque<std::string>& joined) {
         static constexpr const char* kNames[kCount] = {
             "AllergicHistory", "Allergic", "ExtendedMedicalInfo", "Checked", "ProductName", "Form",
             "Str", "CompanyName", "PrescribedTimestamp", "DispensingRepeatNumber",
@@ -105,15 +122,15 @@ public:
             for (int f = 0; f < kCount; ++f) {
                 if (own[0] != kNames[f][0] || std::strcmp(own, kNames[f]) != 0)
                     continue;
-                if (c.type() != pugi::node_element)
+                if (c.type() != pugi::node_element || (seen_[f] && f != Checked))
                     break;
+                const std::string_view text = textOf(c, joined);
                 if (f == Checked) {
-                    const std::string text = xml::Node(c).text();
                     checkedOne_ = checkedOne_ || text == "1";
                     checkedZero_ = checkedZero_ || text == "0";
                 }
                 if (!seen_[f]) {
-                    found_[f] = xml::Node(c);
+                    text_[f] = text;
                     seen_[f] = true;
                 }
                 break;
@@ -125,25 +142,16 @@ public:
     bool current() const { return checkedOne_; }
     bool takenOut() const { return checkedZero_; }
     // 91 when the entry has no such child.
-    std::string text(Field f) const { return found_[f].text(); }
-    // The same without a copy where the child holds one piece of text;
-    // otherwise the text is put together in `room`.
-    std::string_view view(Field f, std::string& room) const {
-        if (seen_[f]) {
-            const pugi::xml_node first = found_[f].raw().first_child();
-            if (!first)
-                return {};
-            if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) && !first.next_sibling())
-                return first.value();
-        }
-        room = text(f);
-        return room;
+    std::string_view text(Field f) const {
+        if (!seen_[f])
+            raisePlatform(err::kObjectNotSet);
+        return text_[f];
     }
     // Read as a number and compared with 1: 91 when missing, 13 when not a number.
     bool isOne(Field f) const { return toNumber(text(f)) == 1; }
 
 private:
-    xml::Node found_[kCount];
+    std::string_view text_[kCount];
     bool seen_[kCount] = {};
     bool checkedOne_ = false;
     bool checkedZero_ = false;
@@ -157,9 +165,8 @@ void setPicture(FlexGrid& grid, const ImageList& images, int n) {
 void writeProductRow(FlexGrid& grid, const RowFields& fields, std::span<const ColumnSpec> columns,
                      const ImageList& images, const Icons& icons) {
     using F = RowFields;
-    // Scratch texts, reused from row to row.
+    // Scratch text, reused from row to row.
     thread_local std::string line;
-    thread_local std::string room;
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         grid.setCol(c);
         grid.setCellAlignment(columns[c].alignment);
@@ -179,34 +186,34 @@ void writeProductRow(FlexGrid& grid, const RowFields& fields, std::span<const Co
             break;
         case Content::Medicine: {
             line.clear();
-            appendIsolated(line, fields.view(F::ProductName, room));
+            appendIsolated(line, fields.text(F::ProductName));
             for (F::Field part : {F::Form, F::Str, F::CompanyName}) {
                 line += ' ';
-                appendIsolated(line, fields.view(part, room));
+                appendIsolated(line, fields.text(part));
             }
             grid.setText(line);
             break;
         }
-        case Content::Prescribed: grid.setText(fields.view(F::PrescribedTimestamp, room)); break;
+        case Content::Prescribed: grid.setText(fields.text(F::PrescribedTimestamp)); break;
         case Content::Dispensings:
             line.clear();
-            appendIsolated(line, fields.view(F::DispensingRepeatNumber, room));
+            appendIsolated(line, fields.text(F::DispensingRepeatNumber));
             line += " ggr";
             grid.setText(line);
             break;
         case Content::Packages:
             line.clear();
             if (fields.has(F::PackageSize)) {
-                appendIsolated(line, fields.view(F::NumberOfPackages, room));
+                appendIsolated(line, fields.text(F::NumberOfPackages));
                 line += " X ";
-                appendIsolated(line, fields.view(F::PackageSize, room));
+                appendIsolated(line, fields.text(F::PackageSize));
             }
             grid.setText(line);
             break;
-        case Content::Id: grid.setText(fields.view(F::ID, room)); break;
-        case Content::Atc: grid.setText(fields.view(F::ATCcode, room)); break;
-        case Content::RegNr: grid.setText(fields.view(F::RegNr, room)); break;
-        case Content::Dosage: grid.setText(fields.view(F::UnstructuredDosageAdmin, room)); break;
+        case Content::Id: grid.setText(fields.text(F::ID)); break;
+        case Content::Atc: grid.setText(fields.text(F::ATCcode)); break;
+        case Content::RegNr: grid.setText(fields.text(F::RegNr)); break;
+        case Content::Dosage: grid.setText(fields.text(F::UnstructuredDosageAdmin)); break;
         }
     }
 }
@@ -226,9 +233,6 @@ int fillRows(FlexGrid& grid, int written, const Entries& entries, FieldsOf&& fie
     return written;
 }
 
-RowFields fieldsOfProduct(const xml::Node& product) {
-    return RowFields(product);
-}
 
 const RowFields& sameFields(const RowFields* fields) {
     return *fields;
@@ -268,11 +272,12 @@ bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageLis
     // Each entry's children are looked at once, for its row, for whether it
     // is current or taken out, and for its warning: a long list lies far
     // beyond the processor's caches, and every extra pass fetches it again.
+    std::deque<std::string> joined;
     std::vector<RowFields> entries;
     const std::vector<xml::Node> products = patient::AllProducts(doc);
     entries.reserve(products.size());
     for (const xml::Node& product : products)
-        entries.emplace_back(product);
+        entries.emplace_back(product, joined);
     std::vector<const RowFields*> current;
     std::vector<const RowFields*> takenOut;
     for (const RowFields& entry : entries) {
@@ -319,8 +324,14 @@ void ResetNotesGrid(AppContext& ctx, FlexGrid& grid) {
 
 void FillNotesRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images) {
     UpdateBatch batch(grid);
-    const int listed =
-        fillRows(grid, 0, patient::NotedProducts(doc), fieldsOfProduct, kNotesColumns, images, kNotesIcons);
+    std::deque<std::string> joined;
+    const int listed = fillRows(
+        grid, 0, patient::NotedProducts(doc),
+        [&joined](const xml::Node& product) {
+            joined.clear();
+            return RowFields(product, joined);
+        },
+        kNotesColumns, images, kNotesIcons);
     MarkEqualAtcRows(grid, listed, notes::kAtcCol);
 }
 
