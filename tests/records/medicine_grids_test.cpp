@@ -152,6 +152,63 @@ TEST_F(Medication, RowsShowCurrentProductsThenTakenOutOnes) {
     EXPECT_TRUE(rowIsBlank(grid, 4));
 }
 
+// Entries as a program other than this one may write them: every Checked
+// child counts for the lists, a text in pieces shows whole, and only the
+// first element of a name shows.
+TEST_F(Medication, OddEntriesAreListedAndShownAsTheSelectionsReadThem) {
+    const xml::Document doc = patientDoc(
+        // Checked "0" first, then "1": current and taken out, its box empty.
+        productXml({{"ID", "BOTH"}, {"Checked", "0</Checked><Checked>1"}}) +
+        // Pieces: a comment, a CDATA section, an element inside a text.
+        productXml({{"ID", "PIECES"}, {"ProductName", "Alve<!--x-->don"}, {"Form", "<![CDATA[Tab & lett]]>"},
+                    {"Str", "5<b>00</b> mg"}, {"Checked", "1"}}) +
+        // A processing instruction named as a field, then the field twice.
+        productXml({{"ID", "TWICE"}, {"Vnr", "1</Vnr><?ProductName fel?><?Checked 1?><Vnr>2"},
+                    {"ATCcode", "A01</ATCcode><ATCcode>B02"}, {"Checked", "0"}}) +
+        // Blanks around a 1 make no current entry, though the box reads it as one.
+        productXml({{"ID", "BLANKS"}, {"Checked", " 1 "}, {"Allergic", "0"}}));
+    show(doc);
+    const std::vector<std::string> ids = {"BOTH", "PIECES", "BOTH", "TWICE"};
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(grid.TextMatrix(r, 7), ids[static_cast<std::size_t>(r - 1)]) << r;
+    EXPECT_TRUE(rowIsBlank(grid, 5));
+    EXPECT_EQ(picture(1, 2), images.ListImages(medication::kUnticked));
+    EXPECT_EQ(picture(2, 2), images.ListImages(medication::kTicked));
+    EXPECT_EQ(grid.TextMatrix(2, 3), "Alvedon Tab & lett 500 mg Bolaget AB");
+    EXPECT_EQ(grid.TextMatrix(4, 3), "Alvedon Tablett 500 mg Bolaget AB");
+    EXPECT_EQ(grid.TextMatrix(4, 8), "A01");
+}
+
+// The note buttons look at every entry in file order: the first that has
+// a warning, or whose flag reads as no number, decides, after every row is
+// filled.
+TEST_F(Medication, TheWarningOfAnyEntryDecidesInFileOrderOnceTheRowsAreFilled) {
+    struct Case {
+        std::string products;
+        int error;  // 0: none
+        bool warning;
+    } cases[] = {
+        {productXml({{"ID", "1"}, {"Checked", "0"}, {"Allergic", "1"}}) +
+             productXml({{"ID", "2"}, {"Checked", "0"}, {"Allergic", "x"}}),
+         0, true},
+        {productXml({{"ID", "1"}, {"Checked", "0"}, {"Allergic", "x"}}) +
+             productXml({{"ID", "2"}, {"Checked", "0"}, {"Allergic", "1"}}),
+         err::kTypeMismatch, false},
+        {productXml({{"ID", "1"}, {"Checked", "2"}}, {"Allergic"}), err::kObjectNotSet, false},
+        {productXml({{"ID", "1"}, {"Checked", "2"}}), 0, false},
+    };
+    for (const Case& c : cases) {
+        // The one listed entry comes last.
+        const xml::Document doc = patientDoc(c.products + productXml({{"ID", "3"}}));
+        ResetMedicationGrid(app.ctx, grid);
+        bool warning = false;
+        EXPECT_EQ(test::errorOf([&] { warning = FillMedicationRows(grid, doc, images, false); }), c.error)
+            << c.products;
+        EXPECT_EQ(warning, c.warning) << c.products;
+        EXPECT_EQ(grid.TextMatrix(1, 7), "3") << "every row is filled first";
+    }
+}
+
 TEST_F(Medication, GrowsOneRowAtATimeAndARefillLeavesLaterRowsEmpty) {
     show(patientDoc(products(20, "N02")));
     EXPECT_EQ(grid.Rows(), 21);
