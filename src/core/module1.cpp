@@ -22,11 +22,15 @@ namespace {
 // when none left 0 to 255. Without a branch, so the compiler handles many
 // bytes at a time: a patient file is tens of megabytes.
 bool shiftUp(std::string& bytes) {
+    constexpr unsigned char kLastEven = 255 - kScrambleEven;
+    constexpr unsigned char kLastOdd = 255 - kScrambleOdd;
     unsigned char outside = 0;
     for (char& ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        const unsigned char by = (c & 1) ? kScrambleOdd : kScrambleEven;
-        outside |= static_cast<unsigned char>(c > 255 - by);
+        const bool odd = c & 1;
+        const unsigned char by = odd ? kScrambleOdd : kScrambleEven;
+        const unsigned char last = odd ? kLastOdd : kLastEven;
+        outside |= static_cast<unsigned char>(c > last);
         ch = static_cast<char>(c + by);
     }
     return outside == 0;

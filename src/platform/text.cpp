@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/error.h"
 
@@ -81,8 +83,14 @@ std::string utf8ToLatin1WithReferences(std::string_view xml, bool (*keep)(unsign
     out.reserve(xml.size());
     std::size_t pos = 0;
     while (pos < xml.size()) {
-        // Runs of plain ASCII are copied whole.
+        // Runs of plain ASCII are copied whole; they are measured eight
+        // bytes at a time, as a patient file is tens of megabytes.
         std::size_t run = pos;
+        for (std::uint64_t word = 0; run + 8 <= xml.size(); run += 8) {
+            std::memcpy(&word, xml.data() + run, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
         while (run < xml.size() && static_cast<unsigned char>(xml[run]) < 0x80)
             ++run;
         out.append(xml.data() + pos, run - pos);
