@@ -263,6 +263,39 @@ std::vector<xml::Node> AllProducts(const xml::Document& doc) {
     return {products.begin(), products.end()};
 }
 
+namespace {
+
+// Whether `node` is, or holds, an element named Product.
+bool holdsProduct(pugi::xml_node node) {
+    if (isElement(node, "Product"))
+        return true;
+    bool found = false;
+    xml::walkElements(
+        node, [&found](pugi::xml_node n) { return found = isElement(n, "Product"); }, [](pugi::xml_node) {});
+    return found;
+}
+
+}  // namespace
+
+ListedProducts ProductsInLists(const xml::Document& doc) {
+    ListedProducts out;
+    const pugi::xml_node root = doc.raw().document_element();
+    out.noneElsewhere = !isElement(root, "Product");
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (!isElement(child, "MedicalList")) {
+            out.noneElsewhere = out.noneElsewhere && !holdsProduct(child);
+            continue;
+        }
+        for (pugi::xml_node p = child.first_child(); p; p = p.next_sibling()) {
+            if (isElement(p, "Product"))
+                out.products.emplace_back(p);
+            else
+                out.noneElsewhere = out.noneElsewhere && !holdsProduct(p);
+        }
+    }
+    return out;
+}
+
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc) {
     CurrentAndNotCurrent out;
     for (pugi::xml_node product : productsOf(doc)) {

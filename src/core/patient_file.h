@@ -96,6 +96,16 @@ xml::Node PatientDataNode(const xml::Document& doc);
 std::vector<xml::Node> MedicalLists(const xml::Document& doc);
 // //Product, in document order: newest first
 std::vector<xml::Node> AllProducts(const xml::Document& doc);
+// The Product entries of the MedicalList lists under the root, in document
+// order, without a look inside them; and whether nothing else in the file
+// (the root, its other children, the lists' other children) is or holds a
+// Product. Then, unless an entry holds one inside itself, they are exactly
+// what //Product selects.
+struct ListedProducts {
+    std::vector<xml::Node> products;
+    bool noneElsewhere = true;
+};
+ListedProducts ProductsInLists(const xml::Document& doc);
 // //Product[ID = id]: the first in document order, or null
 xml::Node ProductById(const xml::Document& doc, const std::string& id);
 // //Product[RegNr = r]: the RegNr group, newest first

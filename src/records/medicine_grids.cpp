@@ -1,5 +1,6 @@
 #include "records/medicine_grids.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <span>
@@ -78,25 +79,14 @@ constexpr HeaderLayout kNotesHeaders[] = {
     {9, "Dosering", 4000, kAlignCentre},
 };
 
-// An element's text: its one piece as it stands, or all of them put
-// together in `joined`, which keeps it.
-std::string_view textOf(pugi::xml_node element, std::deque<std::string>& joined) {
-    const pugi::xml_node first = element.first_child();
-    if (!first)
-        return {};
-    const pugi::xml_node_type type = first.type();
-    if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
-        return first.value();
-    return joined.emplace_back(xml::Node(element).text());
-}
-
 // The texts of the children of a product entry that a row shows, read in
 // one pass over the entry (the first child of each name), so a long list
 // costs one look at each child instead of one search per cell. Each text is
 // read when its element is met: it lies beside the element in memory, and a
 // long list lies far beyond the processor's caches. The same pass notes
 // whether any Checked child reads "1" or "0", as the selections of the
-// current and the taken-out entries compare them.
+// current and the taken-out entries compare them, and whether any child
+// holds more than one piece of text (elements among them).
 class RowFields {
 public:
     enum Field {
@@ -107,33 +97,33 @@ public:
 
     // Texts of more than one piece are kept in `joined`.
     RowFields(const xml::Node& product, std::deque<std::string>& joined) {
-        static constexpr const char* kNames[kCount] = {
-            "AllergicHistory", "Allergic", "ExtendedMedicalInfo", "Checked", "ProductName", "Form",
-            "Str", "CompanyName", "PrescribedTimestamp", "DispensingRepeatNumber",
-            "NumberOfPackages", "PackageSize", "ID", "ATCcode", "RegNr", "UnstructuredDosageAdmin"};
         if (!product)
             return;  // every field missing: 91 at the first one read
         for (pugi::xml_node c = product.raw().first_child(); c; c = c.next_sibling()) {
+            // Only elements and processing instructions have names, and
+            // only elements have children.
             const char* own = c.name();
-            // The first letter before anything else: the node handles'
-            // tests are calls into the parser's library. Only elements and
-            // processing instructions have names; the type is asked of a
-            // name that matches.
-            for (int f = 0; f < kCount; ++f) {
-                if (own[0] != kNames[f][0] || std::strcmp(own, kNames[f]) != 0)
-                    continue;
-                if (c.type() != pugi::node_element || (seen_[f] && f != Checked))
-                    break;
-                const std::string_view text = textOf(c, joined);
-                if (f == Checked) {
-                    checkedOne_ = checkedOne_ || text == "1";
-                    checkedZero_ = checkedZero_ || text == "0";
-                }
-                if (!seen_[f]) {
-                    text_[f] = text;
-                    seen_[f] = true;
-                }
-                break;
+            if (!*own)
+                continue;
+            const pugi::xml_node first = c.first_child();
+            const bool onePiece = !first || ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) &&
+                                             !first.next_sibling());
+            nested_ = nested_ || !onePiece;
+            const int f = fieldNamed(own);
+            if (f < 0 || c.type() != pugi::node_element || (seen_[f] && f != Checked))
+                continue;
+            std::string_view text;
+            if (onePiece && first)
+                text = first.value();
+            else if (!onePiece)
+                text = joined.emplace_back(xml::Node(c).text());
+            if (f == Checked) {
+                checkedOne_ = checkedOne_ || text == "1";
+                checkedZero_ = checkedZero_ || text == "0";
+            }
+            if (!seen_[f]) {
+                text_[f] = text;
+                seen_[f] = true;
             }
         }
     }
@@ -149,12 +139,28 @@ public:
     }
     // Read as a number and compared with 1: 91 when missing, 13 when not a number.
     bool isOne(Field f) const { return toNumber(text(f)) == 1; }
+    // Some child holds more than one piece of text, elements perhaps.
+    bool nested() const { return nested_; }
 
 private:
+    // The field a child's name gives, or -1. The first letter before
+    // anything else: most children fail on it.
+    static int fieldNamed(const char* name) {
+        static constexpr const char* kNames[kCount] = {
+            "AllergicHistory", "Allergic", "ExtendedMedicalInfo", "Checked", "ProductName", "Form",
+            "Str", "CompanyName", "PrescribedTimestamp", "DispensingRepeatNumber",
+            "NumberOfPackages", "PackageSize", "ID", "ATCcode", "RegNr", "UnstructuredDosageAdmin"};
+        for (int f = 0; f < kCount; ++f)
+            if (name[0] == kNames[f][0] && std::strcmp(name, kNames[f]) == 0)
+                return f;
+        return -1;
+    }
+
     std::string_view text_[kCount];
     bool seen_[kCount] = {};
     bool checkedOne_ = false;
     bool checkedZero_ = false;
+    bool nested_ = false;
 };
 
 void setPicture(FlexGrid& grid, const ImageList& images, int n) {
@@ -274,10 +280,20 @@ bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageLis
     // beyond the processor's caches, and every extra pass fetches it again.
     std::deque<std::string> joined;
     std::vector<RowFields> entries;
-    const std::vector<xml::Node> products = patient::AllProducts(doc);
-    entries.reserve(products.size());
-    for (const xml::Node& product : products)
-        entries.emplace_back(product, joined);
+    auto readEntries = [&](const std::vector<xml::Node>& products) {
+        entries.clear();
+        entries.reserve(products.size());
+        for (const xml::Node& product : products)
+            entries.emplace_back(product, joined);
+    };
+    // The entries as the program writes them; should anything else in the
+    // file be or hold a Product, or an entry hold elements in its fields
+    // (perhaps an entry), every Product is found as the selection finds them.
+    const patient::ListedProducts inLists = patient::ProductsInLists(doc);
+    readEntries(inLists.products);
+    if (!inLists.noneElsewhere ||
+        std::any_of(entries.begin(), entries.end(), [](const RowFields& e) { return e.nested(); }))
+        readEntries(patient::AllProducts(doc));
     std::vector<const RowFields*> current;
     std::vector<const RowFields*> takenOut;
     for (const RowFields& entry : entries) {

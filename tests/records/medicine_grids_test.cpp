@@ -179,6 +179,34 @@ TEST_F(Medication, OddEntriesAreListedAndShownAsTheSelectionsReadThem) {
     EXPECT_EQ(grid.TextMatrix(4, 8), "A01");
 }
 
+// An entry anywhere in the file is listed, in file order, as //Product
+// finds it.
+TEST_F(Medication, AnEntryAnywhereInTheFileIsListedInFileOrder) {
+    const std::string a = productXml({{"ID", "A"}});
+    const std::string b = productXml({{"ID", "B"}});
+    const std::string inNote = productXml({{"ID", "OUTER"}, {"ExtendedMedicalInfo", b}});
+    struct Case {
+        std::string xml;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"<Patient><PatientData>" + b + "</PatientData><MedicalList>" + a + "</MedicalList></Patient>", {"B", "A"}},
+        {"<Patient><PatientData/><MedicalList>" + inNote + a + "</MedicalList></Patient>", {"OUTER", "B", "A"}},
+        {"<Patient><MedicalList>" + a + "<Group>" + b + "</Group></MedicalList></Patient>", {"A", "B"}},
+        {"<Patient><MedicalList>" + a + "</MedicalList><History><MedicalList>" + b +
+             "</MedicalList></History></Patient>",
+         {"A", "B"}},
+        {"<Patient><MedicalList>" + a + "</MedicalList><MedicalList>" + b + "</MedicalList></Patient>", {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadXml(c.xml)) << doc.parseReason();
+        show(doc);
+        for (std::size_t i = 0; i < c.ids.size(); ++i)
+            EXPECT_EQ(grid.TextMatrix(static_cast<int>(i) + 1, 7), c.ids[i]) << c.xml;
+        EXPECT_TRUE(rowIsBlank(grid, static_cast<int>(c.ids.size()) + 1)) << c.xml;
+    }
+}
+
 // The note buttons look at every entry in file order: the first that has
 // a warning, or whose flag reads as no number, decides, after every row is
 // filled.
