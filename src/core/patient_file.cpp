@@ -277,23 +277,22 @@ bool holdsProduct(pugi::xml_node node) {
 
 }  // namespace
 
-ListedProducts ProductsInLists(const xml::Document& doc) {
-    ListedProducts out;
+bool VisitProductsInLists(const xml::Document& doc, const std::function<void(const xml::Node&)>& visit) {
     const pugi::xml_node root = doc.raw().document_element();
-    out.noneElsewhere = !isElement(root, "Product");
+    bool noneElsewhere = !isElement(root, "Product");
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (!isElement(child, "MedicalList")) {
-            out.noneElsewhere = out.noneElsewhere && !holdsProduct(child);
+            noneElsewhere = noneElsewhere && !holdsProduct(child);
             continue;
         }
         for (pugi::xml_node p = child.first_child(); p; p = p.next_sibling()) {
             if (isElement(p, "Product"))
-                out.products.emplace_back(p);
+                visit(xml::Node(p));
             else
-                out.noneElsewhere = out.noneElsewhere && !holdsProduct(p);
+                noneElsewhere = noneElsewhere && !holdsProduct(p);
         }
     }
-    return out;
+    return noneElsewhere;
 }
 
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc) {

@@ -162,7 +162,10 @@ void appendIsolated(std::string& out, std::string_view text) {
     // first byte in UTF-8 is 0xD6 or more: plain and Latin-1 text costs one
     // scan.
     bool directed = false;
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD6; }))
+    bool mayDirect = false;
+    for (const char c : text)
+        mayDirect = mayDirect || static_cast<unsigned char>(c) >= 0xD6;
+    if (mayDirect)
         for (std::size_t pos = 0; pos < text.size() && !directed;) {
             const unsigned int c = nextCodePoint(text, pos);
             directed = c != 0xFFFFFFFF && setsDirection(c);

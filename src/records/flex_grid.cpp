@@ -179,10 +179,8 @@ void FlexGrid::Clear() {
     for (auto& row : cells_)
         for (Cell& cell : row) {
             // The text's room stays for the refill that follows.
-            std::string room = std::move(cell.text);
-            room.clear();
-            cell = Cell{};
-            cell.text = std::move(room);
+            cell = Cell{std::move(cell.text)};
+            cell.text.clear();
         }
     notify(GridChange::Kind::Reset);
 }

@@ -138,7 +138,12 @@ public:
         return text_[f];
     }
     // Read as a number and compared with 1: 91 when missing, 13 when not a number.
-    bool isOne(Field f) const { return toNumber(text(f)) == 1; }
+    bool isOne(Field f) const {
+        const std::string_view t = text(f);
+        if (t == "1" || t == "0")  // as the program writes its flags
+            return t == "1";
+        return toNumber(t) == 1;
+    }
     // Some child holds more than one piece of text, elements perhaps.
     bool nested() const { return nested_; }
 
@@ -151,9 +156,17 @@ private:
             "Str", "CompanyName", "PrescribedTimestamp", "DispensingRepeatNumber",
             "NumberOfPackages", "PackageSize", "ID", "ATCcode", "RegNr", "UnstructuredDosageAdmin"};
         for (int f = 0; f < kCount; ++f)
-            if (name[0] == kNames[f][0] && std::strcmp(name, kNames[f]) == 0)
+            if (name[0] == kNames[f][0] && sameName(name + 1, kNames[f] + 1))
                 return f;
         return -1;
+    }
+    // Inline: most names differ within a few letters.
+    static bool sameName(const char* a, const char* b) {
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
     }
 
     std::string_view text_[kCount];
@@ -280,20 +293,17 @@ bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageLis
     // beyond the processor's caches, and every extra pass fetches it again.
     std::deque<std::string> joined;
     std::vector<RowFields> entries;
-    auto readEntries = [&](const std::vector<xml::Node>& products) {
+    // The entries as the program writes them, each read as it is met;
+    // should anything else in the file be or hold a Product, or an entry
+    // hold elements in its fields (perhaps an entry), every Product is
+    // found as the selection finds them.
+    const bool noneElsewhere = patient::VisitProductsInLists(
+        doc, [&](const xml::Node& product) { entries.emplace_back(product, joined); });
+    if (!noneElsewhere || std::any_of(entries.begin(), entries.end(), [](const RowFields& e) { return e.nested(); })) {
         entries.clear();
-        entries.reserve(products.size());
-        for (const xml::Node& product : products)
+        for (const xml::Node& product : patient::AllProducts(doc))
             entries.emplace_back(product, joined);
-    };
-    // The entries as the program writes them; should anything else in the
-    // file be or hold a Product, or an entry hold elements in its fields
-    // (perhaps an entry), every Product is found as the selection finds them.
-    const patient::ListedProducts inLists = patient::ProductsInLists(doc);
-    readEntries(inLists.products);
-    if (!inLists.noneElsewhere ||
-        std::any_of(entries.begin(), entries.end(), [](const RowFields& e) { return e.nested(); }))
-        readEntries(patient::AllProducts(doc));
+    }
     std::vector<const RowFields*> current;
     std::vector<const RowFields*> takenOut;
     for (const RowFields& entry : entries) {
