@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,6 +100,7 @@ public:
     RowFields(const xml::Node& product, std::deque<std::string>& joined) {
         if (!product)
             return;  // every field missing: 91 at the first one read
+        int next = 0;  // where the child in the usual order would stand
         for (pugi::xml_node c = product.raw().first_child(); c; c = c.next_sibling()) {
             // Only elements and processing instructions have names, and
             // only elements have children.
@@ -106,10 +108,13 @@ public:
             if (!*own)
                 continue;
             const pugi::xml_node first = c.first_child();
-            const bool onePiece = !first || ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) &&
-                                             !first.next_sibling());
+            bool onePiece = !first;
+            if (first) {
+                const pugi::xml_node_type type = first.type();
+                onePiece = (type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling();
+            }
             nested_ = nested_ || !onePiece;
-            const int f = fieldNamed(own);
+            const int f = fieldNamed(own, next);
             if (f < 0 || c.type() != pugi::node_element || (seen_[f] && f != Checked))
                 continue;
             std::string_view text;
@@ -148,16 +153,37 @@ public:
     bool nested() const { return nested_; }
 
 private:
-    // The field a child's name gives, or -1. The first letter before
-    // anything else: most children fail on it.
-    static int fieldNamed(const char* name) {
-        static constexpr const char* kNames[kCount] = {
-            "AllergicHistory", "Allergic", "ExtendedMedicalInfo", "Checked", "ProductName", "Form",
-            "Str", "CompanyName", "PrescribedTimestamp", "DispensingRepeatNumber",
-            "NumberOfPackages", "PackageSize", "ID", "ATCcode", "RegNr", "UnstructuredDosageAdmin"};
-        for (int f = 0; f < kCount; ++f)
-            if (name[0] == kNames[f][0] && sameName(name + 1, kNames[f] + 1))
-                return f;
+    // The children of an entry in the order the program writes them, each
+    // with the field it gives (-1: none that a row shows).
+    struct Child {
+        const char* name;
+        int field;
+    };
+    static constexpr Child kOrder[] = {
+        {"ID", ID}, {"Vnr", -1}, {"RegNr", RegNr}, {"ProductName", ProductName},
+        {"CompanyName", CompanyName}, {"Form", Form}, {"Str", Str}, {"ATCcode", ATCcode},
+        {"SubstitutionType", -1}, {"CareCoverageType", -1}, {"NumberOfPackages", NumberOfPackages},
+        {"PackageSize", PackageSize}, {"UnstructuredDosageAdmin", UnstructuredDosageAdmin},
+        {"DispensingRepeatNumber", DispensingRepeatNumber}, {"TimeValue", -1}, {"TimeUnit", -1},
+        {"PrescribedBy", -1}, {"PrescribedTimestamp", PrescribedTimestamp}, {"Checked", Checked},
+        {"ExtendedMedicalInfo", ExtendedMedicalInfo}, {"ExtendedMedicalInfoBy", -1},
+        {"ExtendedMedicalInfoTimestamp", -1}, {"InsertedBy", -1}, {"InsertedTimestamp", -1},
+        {"TakenOutBy", -1}, {"TakenOutTimestamp", -1}, {"Allergic", Allergic},
+        {"AllergicHistory", AllergicHistory}};
+    static constexpr int kChildren = static_cast<int>(std::size(kOrder));
+
+    // The field a child's name gives, or -1. The name expected next is
+    // tried first; otherwise any, by its first letter before anything else.
+    // `next` moves on past the name found.
+    static int fieldNamed(const char* name, int& next) {
+        if (next < kChildren && sameName(name, kOrder[next].name))
+            return kOrder[next++].field;
+        for (int k = 0; k < kChildren; ++k) {
+            if (name[0] == kOrder[k].name[0] && sameName(name + 1, kOrder[k].name + 1)) {
+                next = k + 1;
+                return kOrder[k].field;
+            }
+        }
         return -1;
     }
     // Inline: most names differ within a few letters.

@@ -166,17 +166,28 @@ TEST_F(Medication, OddEntriesAreListedAndShownAsTheSelectionsReadThem) {
         productXml({{"ID", "TWICE"}, {"Vnr", "1</Vnr><?ProductName fel?><?Checked 1?><Vnr>2"},
                     {"ATCcode", "A01</ATCcode><ATCcode>B02"}, {"Checked", "0"}}) +
         // Blanks around a 1 make no current entry, though the box reads it as one.
-        productXml({{"ID", "BLANKS"}, {"Checked", " 1 "}, {"Allergic", "0"}}));
+        productXml({{"ID", "BLANKS"}, {"Checked", " 1 "}, {"Allergic", "0"}}) +
+        // The children in another order.
+        "<Product><AllergicHistory>0</AllergicHistory><Allergic>1</Allergic><Checked>1</Checked>"
+        "<UnstructuredDosageAdmin>d</UnstructuredDosageAdmin><TimeUnit>v</TimeUnit>"
+        "<DispensingRepeatNumber>2</DispensingRepeatNumber><PrescribedTimestamp>t</PrescribedTimestamp>"
+        "<PackageSize>p</PackageSize><NumberOfPackages>n</NumberOfPackages><RegNr>r</RegNr><ATCcode>a</ATCcode>"
+        "<Str>s</Str><Form>f</Form><CompanyName>c</CompanyName><ProductName>m</ProductName>"
+        "<ExtendedMedicalInfo/><ID>TURNED</ID></Product>");
     show(doc);
-    const std::vector<std::string> ids = {"BOTH", "PIECES", "BOTH", "TWICE"};
-    for (int r = 1; r <= 4; ++r)
+    const std::vector<std::string> ids = {"BOTH", "PIECES", "TURNED", "BOTH", "TWICE"};
+    for (int r = 1; r <= 5; ++r)
         EXPECT_EQ(grid.TextMatrix(r, 7), ids[static_cast<std::size_t>(r - 1)]) << r;
-    EXPECT_TRUE(rowIsBlank(grid, 5));
+    EXPECT_TRUE(rowIsBlank(grid, 6));
+    const std::vector<std::string> turned = {"", "", "", "m f s c", "t", "2 ggr", "n X p", "TURNED", "a", "r", "d"};
+    for (int c = 0; c < grid.Cols(); ++c)
+        EXPECT_EQ(grid.TextMatrix(3, c), turned[static_cast<std::size_t>(c)]) << c;
+    EXPECT_EQ(picture(3, 1), images.ListImages(medication::kWarning));
     EXPECT_EQ(picture(1, 2), images.ListImages(medication::kUnticked));
     EXPECT_EQ(picture(2, 2), images.ListImages(medication::kTicked));
     EXPECT_EQ(grid.TextMatrix(2, 3), "Alvedon Tab & lett 500 mg Bolaget AB");
-    EXPECT_EQ(grid.TextMatrix(4, 3), "Alvedon Tablett 500 mg Bolaget AB");
-    EXPECT_EQ(grid.TextMatrix(4, 8), "A01");
+    EXPECT_EQ(grid.TextMatrix(5, 3), "Alvedon Tablett 500 mg Bolaget AB");
+    EXPECT_EQ(grid.TextMatrix(5, 8), "A01");
 }
 
 // An entry anywhere in the file is listed, in file order, as //Product
