@@ -101,27 +101,29 @@ public:
         if (!product)
             return;  // every field missing: 91 at the first one read
         int next = 0;  // where the child in the usual order would stand
-        for (pugi::xml_node c = product.raw().first_child(); c; c = c.next_sibling()) {
-            // Only elements and processing instructions have names, and
-            // only elements have children.
-            const char* own = c.name();
-            if (!*own)
+        // Every look at a node is a call into the parser's library: the
+        // type of a node (node_null for none) also says whether there is one.
+        pugi::xml_node_type type;
+        for (pugi::xml_node c = product.raw().first_child(); (type = c.type()) != pugi::node_null;
+             c = c.next_sibling()) {
+            // Text, comments and processing instructions: nothing a row
+            // shows, nothing inside.
+            if (type != pugi::node_element)
                 continue;
             const pugi::xml_node first = c.first_child();
-            bool onePiece = !first;
-            if (first) {
-                const pugi::xml_node_type type = first.type();
-                onePiece = (type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling();
-            }
+            const pugi::xml_node_type firstType = first.type();
+            const bool onePiece = firstType == pugi::node_null ||
+                                  ((firstType == pugi::node_pcdata || firstType == pugi::node_cdata) &&
+                                   first.next_sibling().type() == pugi::node_null);
             nested_ = nested_ || !onePiece;
-            const int f = fieldNamed(own, next);
-            if (f < 0 || c.type() != pugi::node_element || (seen_[f] && f != Checked))
+            const int f = fieldNamed(c.name(), next);
+            if (f < 0 || (seen_[f] && f != Checked))
                 continue;
             std::string_view text;
-            if (onePiece && first)
-                text = first.value();
-            else if (!onePiece)
+            if (!onePiece)
                 text = joined.emplace_back(xml::Node(c).text());
+            else if (firstType != pugi::node_null)
+                text = first.value();
             if (f == Checked) {
                 checkedOne_ = checkedOne_ || text == "1";
                 checkedZero_ = checkedZero_ || text == "0";
