@@ -162,9 +162,9 @@ void appendIsolated(std::string& out, std::string_view text) {
     // first byte in UTF-8 is 0xD6 or more: plain and Latin-1 text costs one
     // scan.
     bool directed = false;
-    bool mayDirect = false;
+    unsigned char mayDirect = 0;
     for (const char c : text)
-        mayDirect = mayDirect || static_cast<unsigned char>(c) >= 0xD6;
+        mayDirect |= static_cast<unsigned char>(static_cast<unsigned char>(c) >= 0xD6);
     if (mayDirect)
         for (std::size_t pos = 0; pos < text.size() && !directed;) {
             const unsigned int c = nextCodePoint(text, pos);
