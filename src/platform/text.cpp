@@ -155,6 +155,25 @@ bool setsDirection(unsigned int c) {
            c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Whether any byte is 0xD6 or more, eight bytes at a time: a byte x is
+// when its top bit is set and (x & 0x7F) + 0x2A reaches 0x80, which no
+// byte's sum carries into the next.
+bool mayDirect(std::string_view text) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+    constexpr std::uint64_t kUp = 0x2A2A2A2A2A2A2A2AULL;
+    std::size_t i = 0;
+    for (std::uint64_t w = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&w, text.data() + i, 8);
+        if (w & ((w & kLow7) + kUp) & kTop)
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0xD6)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void appendIsolated(std::string& out, std::string_view text) {
@@ -162,10 +181,7 @@ void appendIsolated(std::string& out, std::string_view text) {
     // first byte in UTF-8 is 0xD6 or more: plain and Latin-1 text costs one
     // scan.
     bool directed = false;
-    unsigned char mayDirect = 0;
-    for (const char c : text)
-        mayDirect |= static_cast<unsigned char>(static_cast<unsigned char>(c) >= 0xD6);
-    if (mayDirect)
+    if (mayDirect(text))
         for (std::size_t pos = 0; pos < text.size() && !directed;) {
             const unsigned int c = nextCodePoint(text, pos);
             directed = c != 0xFFFFFFFF && setsDirection(c);

@@ -177,11 +177,8 @@ void FlexGrid::AddItem(const std::string& text) {
 
 void FlexGrid::Clear() {
     for (auto& row : cells_)
-        for (Cell& cell : row) {
-            // The text's room stays for the refill that follows.
-            cell = Cell{std::move(cell.text)};
-            cell.text.clear();
-        }
+        for (Cell& cell : row)
+            cell.clear();
     notify(GridChange::Kind::Reset);
 }
 
