@@ -120,22 +120,16 @@ frmMedicalNote& WindowHub::medicalNote() { return touch(medicalNote_); }
 frmAllergicHistory& WindowHub::history() { return touch(history_); }
 frmAllergicExtendedInfo& WindowHub::allergicExtendedInfo() { return touch(allergicExtendedInfo_); }
 
-void WindowHub::unloadShowPatient() {
-    unloadSlot(showPatient_);
+template <class W>
+void WindowHub::unloadPatientWindow(QPointer<W>& slot) {
+    unloadSlot(slot);
     letGoOfUnshownPatient();
 }
-void WindowHub::unloadPatInfo() {
-    unloadSlot(patInfo_);
-    letGoOfUnshownPatient();
-}
-void WindowHub::unloadMedicalNote() {
-    unloadSlot(medicalNote_);
-    letGoOfUnshownPatient();
-}
-void WindowHub::unloadHistory() {
-    unloadSlot(history_);
-    letGoOfUnshownPatient();
-}
+
+void WindowHub::unloadShowPatient() { unloadPatientWindow(showPatient_); }
+void WindowHub::unloadPatInfo() { unloadPatientWindow(patInfo_); }
+void WindowHub::unloadMedicalNote() { unloadPatientWindow(medicalNote_); }
+void WindowHub::unloadHistory() { unloadPatientWindow(history_); }
 void WindowHub::unloadExtendedInfo() {
     dropExtendedInfo();
     letGoOfUnshownPatient();

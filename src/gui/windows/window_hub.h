@@ -156,6 +156,8 @@ private:
     W& touch(QPointer<W>& slot);
     template <class F>
     void handOff(F&& road);
+    template <class W>
+    void unloadPatientWindow(QPointer<W>& slot);
     void dropExtendedInfo();
     bool patientShown() const;
 
