@@ -16,6 +16,7 @@
 #include "gui/windows/frm_show_patient.h"
 #include "gui/windows/frm_splash.h"
 #include "gui/windows/main_app.h"
+#include "platform/memory.h"
 #include "records/prescribing.h"
 
 namespace vistrel {
@@ -148,9 +149,12 @@ bool WindowHub::patientShown() const {
 }
 
 void WindowHub::letGoOfUnshownPatient() {
-    // A long list takes hundreds of megabytes.
-    if (!patientShown())
-        patient::PatientFiles::forgetLoaded();
+    if (patientShown())
+        return;
+    // A long list takes hundreds of megabytes: the document goes, and so
+    // does the memory it held, but for what an ordinary patient needs.
+    patient::PatientFiles::forgetLoaded();
+    releaseFreedMemory();
 }
 
 void WindowHub::saveTypedNotes() {

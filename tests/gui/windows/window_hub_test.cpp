@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "gui/windows/window_hub.h"
 #include "hub_fixture.h"
 #include "patient_windows.h"
+#include "platform/memory.h"
 #include "records/medicine_grids.h"
 
 using namespace vistrel;
@@ -145,6 +149,34 @@ TEST_P(KeptDocument, IsLetGoOnceNoWindowShowsThePatient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, KeptDocument, ::testing::ValuesIn(kRoads));
+
+namespace {
+// Resident memory the process holds but does not use: what the allocator
+// keeps of what was freed (and a few megabytes of program and stacks).
+long idleBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    const struct mallinfo2 used = mallinfo2();
+    return resident * ::sysconf(_SC_PAGESIZE) - static_cast<long>(used.uordblks) - static_cast<long>(used.hblkhd);
+}
+}  // namespace
+
+// The memory a large patient took goes back to the system once no window
+// shows the patient, but for what an ordinary patient needs, with the
+// allocator kept as the program keeps it.
+TEST_F(PatientWindowsLeft, LeavingALargePatientHandsItsMemoryBack) {
+    tuneAllocator();
+    const long before = idleBytes();  // the libraries' pages among them
+    write(productXml({{"ID", "S1_a"}, {"ExtendedMedicalInfo", std::string(100 << 20, 'x')}}));
+    openPatient().cmdNyPatient->click();
+    flush();
+    const long kept = idleBytes() - before;
+    EXPECT_LT(kept, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept: " << kept;
+}
 
 // An opening from the search list that fails once the file was read leaves
 // the user in the search window: nothing shows the patient.
