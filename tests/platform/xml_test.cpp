@@ -261,6 +261,51 @@ TEST(Xml, ABlankTextSurvivesASaveAndALoad) {
     EXPECT_EQ(back.selectSingle("//Username").text(), "  ");
 }
 
+// An element whose content is text alone (a leaf) keeps its blanks, also
+// beside a CDATA section, a comment or an instruction; the layout between
+// elements still makes no text. Read as a message is (UTF-8 with every
+// check) and as a patient file is (Latin-1), and again after a save.
+TEST(Xml, ALeafKeepsItsBlanksBesideOtherMarkup) {
+    struct Case {
+        const char* content;  // of <R>
+        const char* leaf;     // text of the first E, or nullptr when there is none
+        const char* root;     // text of R
+        const char* xml;      // R serialised
+    };
+    const Case cases[] = {
+        {"<E><![CDATA[]]> </E>", " ", " ", "<R><E><![CDATA[]]> </E></R>"},
+        {"<E> <![CDATA[x]]>\n</E>", " x\n", " x\n", "<R><E> <![CDATA[x]]>\n</E></R>"},
+        {"<E> <!-- c --> </E>", "  ", "  ", "<R><E>  </E></R>"},
+        {"<E>\n<?p x?>\t</E>", "\n\t", "\n\t", "<R><E>\n\t</E></R>"},
+        {"\n  <E><![CDATA[a]]> <![CDATA[b]]></E>\n  <!-- c -->\n  <F> </F>\n", "a b", "a b ",
+         "<R><E><![CDATA[a]]> <![CDATA[b]]></E><F> </F></R>"},
+        {"a <E/> <![CDATA[b]]> <?p?> ", "", "a b", "<R>a <E/><![CDATA[b]]></R>"},
+        {" <![CDATA[]]> <F/> ", nullptr, "", "<R><![CDATA[]]><F/></R>"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- top -->\n<R>") +
+                                 c.content + "</R>\n";
+        xml::Document message, patientFile;
+        ASSERT_TRUE(message.loadBytes(text)) << c.content << ": " << message.parseReason();
+        ASSERT_TRUE(patientFile.loadLatin1(text)) << c.content << ": " << patientFile.parseReason();
+        for (xml::Document* doc : {&message, &patientFile}) {
+            xml::Document again;
+            ASSERT_TRUE(again.loadBytes(doc->encodedXml())) << c.content << ": " << again.parseReason();
+            xml::Document againLatin1;
+            ASSERT_TRUE(againLatin1.loadLatin1(doc->xml())) << c.content << ": " << againLatin1.parseReason();
+            for (const xml::Document* d : {doc, &again, &againLatin1}) {
+                const xml::Node e = d->selectSingle("//E");
+                EXPECT_EQ(e.isNull(), c.leaf == nullptr) << c.content;
+                if (c.leaf) {
+                    EXPECT_EQ(e.text(), c.leaf) << c.content;
+                }
+                EXPECT_EQ(d->root().text(), c.root) << c.content;
+            }
+            EXPECT_EQ(doc->root().xml(), c.xml) << c.content;
+        }
+    }
+}
+
 TEST(Xml, ADocumentIsSavedInTheEncodingItDeclares) {
     test::TempDir dir;
     const std::string path = dir.file("w.xml");
