@@ -192,6 +192,25 @@ void dropBlanksBetweenElements(pugi::xml_document& doc) {
     }, [](pugi::xml_node) {});
 }
 
+// pugixml frees a removed node's content by recursion, one call per level:
+// a note nested 200,000 deep ran out of stack when it was removed (an
+// element moved to another document is copied, then removed). Its other
+// walks, parsing, copying, serialising, XPath and freeing a whole
+// document, are loops. So every removal goes leaf by leaf, the deepest
+// first, and pugixml never frees an element that still has content.
+void removeChild(pugi::xml_node parent, pugi::xml_node child) {
+    for (pugi::xml_node n = child;;) {
+        while (pugi::xml_node last = n.last_child())
+            n = last;
+        if (n == child)
+            break;
+        pugi::xml_node up = n.parent();
+        up.remove_child(n);
+        n = up;
+    }
+    parent.remove_child(child);
+}
+
 void nullUse() {
     raisePlatform(err::kObjectNotSet);
 }
@@ -236,7 +255,7 @@ std::string Node::text() const {
 void Node::setText(std::string_view text) const {
     if (!n_) nullUse();
     while (pugi::xml_node c = n_.first_child())
-        n_.remove_child(c);
+        removeChild(n_, c);
     if (!text.empty())
         n_.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
@@ -276,7 +295,7 @@ Node Node::insertBefore(Node child, Node ref) const {
     if (!copy)
         raisePlatform(err::kInvalidArgument, "elementet kan inte flyttas dit");
     if (pugi::xml_node oldParent = child.n_.parent())
-        oldParent.remove_child(child.n_);
+        removeChild(oldParent, child.n_);
     return Node(copy);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/xml.h"
+#include "patient_xml.h"
 #include "test_app.h"
 
 using namespace vistrel;
@@ -68,6 +69,28 @@ TEST(Xml, AppendMovesAcrossDocumentsAndInsertBeforePlacesFirst) {
     xml::Node first = ml.firstChild();
     ml.append(first);
     EXPECT_EQ(ml.children().back().selectSingle("ID").text(), "b");
+}
+
+// Moving an element to another document and replacing an element's content
+// remove what it held, at any depth: a note nested 200,000 deep once ran
+// pugixml's recursive removal out of stack.
+TEST(Xml, ElementsOfAnyDepthAreMovedAndEmptied) {
+    const std::string deep = test::nested(test::kDeep, "x");
+    xml::Document from, to;
+    ASSERT_TRUE(from.loadXml("<R><N>" + deep + "</N><M>" + deep + "</M><O/></R>"));
+    ASSERT_TRUE(to.loadXml("<T><U/></T>"));
+
+    const xml::Node moved = to.root().insertBefore(from.selectSingle("/R/N"), to.root().firstChild());
+    EXPECT_EQ(moved.text(), "x");
+    EXPECT_EQ(from.root().xml(), "<R><M>" + deep + "</M><O/></R>");
+    EXPECT_EQ(to.root().xml(), "<T><N>" + deep + "</N><U/></T>");
+    to.root().append(from.selectSingle("/R/M"));
+    EXPECT_EQ(from.root().xml(), "<R><O/></R>");
+
+    moved.setText("y");
+    xml::Removals edit;
+    edit.setText(to.selectSingle("/T/M"), "z");
+    EXPECT_EQ(to.root().xml(), "<T><N>y</N><U/><M>z</M></T>");
 }
 
 TEST(Xml, VariablesSelectValuesWithQuotesExactly) {
