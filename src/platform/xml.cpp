@@ -197,7 +197,9 @@ void dropBlanksBetweenElements(pugi::xml_document& doc) {
 // element moved to another document is copied, then removed). Its other
 // walks, parsing, copying, serialising, XPath and freeing a whole
 // document, are loops. So every removal goes leaf by leaf, the deepest
-// first, and pugixml never frees an element that still has content.
+// first, and pugixml never frees an element that still has content: a
+// document of any depth that loads can be moved and changed, so none is
+// refused for its depth (messages 100,000 deep are imported).
 void removeChild(pugi::xml_node parent, pugi::xml_node child) {
     for (pugi::xml_node n = child;;) {
         while (pugi::xml_node last = n.last_child())
