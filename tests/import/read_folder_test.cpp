@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -163,7 +164,7 @@ TEST(ReadFolder, BrokenMessageIsSetAsideAndEndsTheScan) {
     ImportApp app;
     // Three messages for three patients; the listing decides which is visited first.
     app.putMessage("one.xml", withText(fixture("three_items.xml"), "IdValue", "111"));
-    app.putMessage("two.xml", fixture("broken_truncated.xml"));
+    app.putStillMessage("two.xml", fixture("broken_truncated.xml"));
     app.putMessage("three.xml", withText(fixture("three_items.xml"), "IdValue", "333"));
     std::vector<std::string> order;
     for (const auto& f : files::listFiles(app.ctx.inFolder()))
@@ -194,7 +195,7 @@ TEST(ReadFolder, FailingImportLeavesThePatientFileAndSetsTheMessageAside) {
     const std::string path = app.data(kPnr + ".xml");
     writePatient(path, storedPatientXml(kPnr, storedEntryXml("x", "8044", "1", "", "")));  // empty Allergic
     const std::string before = readFile(path);
-    app.putMessage("m.xml", fixture("three_items.xml"));
+    app.putStillMessage("m.xml", fixture("three_items.xml"));
     EXPECT_EQ(failingScan(app), err::kTypeMismatch);
     EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
@@ -270,8 +271,9 @@ TEST(ReadFolder, MessageWaitsInTheIncomingFolderWhenTheMachineFailed) {
 }
 
 // A message at fault, or one whose patient file is damaged, would fail the
-// same way at every start: it is set aside, and the patient file stays as
-// it was, byte for byte.
+// same way at every start: once it has stood still it is set aside, the
+// report names where it went, and the patient file stays as it was, byte
+// for byte. While it may still be being written it waits, unreported.
 TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
     const std::string three = fixture("three_items.xml");
     const std::string goodFile = storedPatientXml(kPnr, storedEntryXml("x", "8044"));
@@ -300,13 +302,49 @@ TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
         else
             writeFile(path, c.patientFile);
         const std::string before = readFile(path);
-        app.putMessage("m.xml", c.message);
-        EXPECT_EQ(failingScan(app), c.number);
+
+        // Just written: its writer may not be done.
+        const std::string message = app.putMessage("m.xml", c.message);
+        EXPECT_FALSE(ReadFolder(app.ctx));
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+
+        ImportApp::standStill(message);
+        try {
+            ReadFolder(app.ctx);
+            ADD_FAILURE() << "the scan did not fail";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            const std::string moved = "\r\nReceptfilen har flyttats till: " + app.error(kStamp + "m.xml");
+            EXPECT_TRUE(e.description().ends_with(moved)) << e.description();
+        }
         EXPECT_TRUE(names(app.ctx.inFolder()).empty());
         EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "m.xml"});
+        EXPECT_EQ(readFile(app.error(kStamp + "m.xml")), c.message);
         EXPECT_EQ(readFile(path), before);
         EXPECT_EQ(app.dataFiles(), std::vector<std::string>{kPnr + ".xml"});
     }
+}
+
+// A message met while its writer is halfway through does not parse; it is
+// neither set aside nor reported, and the scan after the writer is done
+// takes it in. The messages beside it go on.
+TEST(ReadFolder, AMessageWrittenInTwoHalvesIsImportedOnceComplete) {
+    ImportApp app;
+    const std::string whole = fixture("three_items.xml");
+    const std::size_t half = whole.size() / 2;
+    app.putMessage("m.xml", whole.substr(0, half));
+    app.putMessage("other.xml", withText(whole, "IdValue", "111"));
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+    EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+    EXPECT_EQ(app.dataFiles(), std::vector<std::string>{"111.xml"});
+
+    std::ofstream(app.in("m.xml"), std::ios::binary | std::ios::app) << whole.substr(half);
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+    EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
 }
 
 // The ID the file holds has no TAB and LF for every line end; a message
@@ -414,7 +452,7 @@ TEST(ReadFolder, DeeplyNestedMessagesAreHandledLikeOthers) {
     EXPECT_TRUE(ReadFolder(app.ctx));
     EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
     // Nothing but nesting: no number, so it fails and is set aside.
-    app.putMessage("empty.xml", open + close);
+    app.putStillMessage("empty.xml", open + close);
     EXPECT_EQ(failingScan(app), err::kObjectNotSet);
     EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "empty.xml"});
 }
