@@ -88,10 +88,10 @@ bool ReadFolder(AppContext& ctx) {
             pnr = ReadPrescriptionFile(ctx, file.path);
         } catch (const AppError& e) {
             // Another program is changing this patient's file: the message
-            // stays where it is for the next scan, which comes soon, and
-            // the program goes on.
+            // stays where it is for a later scan, and the messages of other
+            // patients go on.
             if (e.number() == errPatientFileInUse)
-                return imported;
+                continue;
             // When the machine failed (a full disk, a read-only or missing
             // data folder) the message is not to blame: it stays, and the
             // next start takes it in.

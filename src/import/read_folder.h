@@ -17,9 +17,9 @@ namespace vistrel::import {
 // stays, unreported, and the scan goes on. One whose import failed through
 // a fault of the machine (AppError::systemFault) stays for the next start.
 // A message whose patient file another program is changing
-// (errPatientFileInUse) stays too and ends the scan without an error: the
-// next scan takes it in. Freed memory is handed back to the system at the
-// end.
+// (errPatientFileInUse) stays too, without waiting and without an error, and
+// the scan goes on with the next message. Freed memory is handed back to
+// the system at the end.
 bool ReadFolder(AppContext& ctx);
 
 // <Error folder><short date>_<long time>_<name>, every ':' removed from the

@@ -9,11 +9,13 @@
 #include <malloc.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/errors.h"
 #include "core/patient_edit.h"
 #include "fsize_limit.h"
+#include "held_lock.h"
 #include "platform/memory.h"
 #include "import/prescription.h"
 #include "import/read_folder.h"
@@ -487,28 +489,37 @@ TEST(ReadFolder, MemoryOfALargeMessageIsHandedBackAfterTheScan) {
     EXPECT_LT(idle, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept after the scan: " << idle;
 }
 
-// Another program is changing the patient's file all the while: the scan
-// waits a little, then leaves the message where it is and ends without an
-// error; the patient file is as the other program leaves it. The next scan
-// takes the message in.
-TEST(ReadFolder, AMessageWhosePatientFileIsInUseWaitsForTheNextScan) {
+// Another program is changing one patient's file: the scan does not wait
+// for it. That patient's message stays where it is, unreported, and the
+// messages of other patients are taken in by the same scan; once the other
+// program lets go, the next scan takes the waiting message in.
+TEST(ReadFolder, AHeldPatientFileHoldsUpOnlyItsOwnPatientsMessage) {
     ImportApp app;
-    const std::string patientPath = patient::PatientFilePath(app.ctx.login.gDataPath, kPnr);
-    app.putMessage("a.xml", fixture("three_items.xml"));
-    const int wait = patient::patientFileWaitMs;
-    patient::patientFileWaitMs = 100;
+    const std::map<std::string, std::string> pnrOf = {{"a.xml", "111"}, {"b.xml", "222"}, {"c.xml", "333"}};
+    for (const auto& [name, pnr] : pnrOf)
+        app.putMessage(name, withText(fixture("three_items.xml"), "IdValue", pnr));
+    // The held patient's message comes first in the listing, so a scan that
+    // stopped there would take in nothing else.
+    const std::string waiting = files::listFiles(app.ctx.inFolder()).front().name;
+    const std::string heldPath = patient::PatientFilePath(app.ctx.login.gDataPath, pnrOf.at(waiting));
     {
-        const files::FileLock other(patientPath, 0);
-        ASSERT_TRUE(other.held());
-        EXPECT_FALSE(ReadFolder(app.ctx));
-        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"a.xml"});
-        EXPECT_FALSE(files::fileExists(patientPath));
+        // It lets go on its own after two seconds, well within the wait of a
+        // window's change: a scan that waited would take the message in.
+        LockHeldElsewhere other(heldPath, 2000);
+        EXPECT_TRUE(ReadFolder(app.ctx));
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
         EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+        EXPECT_FALSE(files::fileExists(heldPath));
+        for (const auto& [name, pnr] : pnrOf) {
+            if (name != waiting) {
+                EXPECT_EQ(productIds(app.patient(pnr)).size(), 3u) << pnr;
+            }
+        }
+        EXPECT_TRUE(other.release());
     }
-    patient::patientFileWaitMs = wait;
     EXPECT_TRUE(ReadFolder(app.ctx));
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
-    EXPECT_EQ(app.patient(kPnr).selectAll("//Product").size(), 3u);
+    EXPECT_EQ(productIds(app.patient(pnrOf.at(waiting))).size(), 3u);
 }
 
 // The import in one program and a window's changes in another, on one data
@@ -538,7 +549,15 @@ TEST(ReadFolder, AnImportAndAnotherProgramsChangesLoseNothing) {
         std::string next = message;
         next.replace(next.find("PS-4711"), 7, "PS-" + std::to_string(i));
         app.putMessage("m" + std::to_string(i) + ".xml", next);
-        EXPECT_TRUE(ReadFolder(app.ctx));
+        // A scan that meets the other program's change leaves the message
+        // for a later one.
+        bool taken = false;
+        for (int scan = 0; scan < 5000 && !taken; ++scan) {
+            taken = ReadFolder(app.ctx);
+            if (!taken)
+                ::usleep(1000);
+        }
+        EXPECT_TRUE(taken);
     }
     int status = 0;
     ::waitpid(other, &status, 0);
