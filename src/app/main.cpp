@@ -5,8 +5,8 @@
 
 #include "core/app_context.h"
 #include "gui/adapters/application_setup.h"
-#include "gui/adapters/qt_busy_cursor.h"
 #include "gui/adapters/path_system_info_tool.h"
+#include "gui/adapters/qt_busy_cursor.h"
 #include "gui/adapters/qt_folder_picker.h"
 #include "gui/adapters/qt_pause.h"
 #include "gui/adapters/qt_message_box.h"

@@ -3,8 +3,8 @@
 namespace vistrel {
 
 // The busy cursor over the program's windows, for a wait in which they
-// cannot answer. Whoever runs the windows shows it; a program without
-// windows, and tests, pass their own.
+// cannot answer. Whoever runs the windows gives the real one; code without
+// windows has noBusyCursor(), tests a fake.
 class BusyCursor {
 public:
     virtual ~BusyCursor() = default;
