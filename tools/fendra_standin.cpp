@@ -324,7 +324,8 @@ int StandIn::start(int port) {
         }
         res.set_content(handOffPage(*handOff, token), kHtmlType);
         if (log)
-            log("prescription document received");
+            log("prescription document received (" + std::to_string(handOff->current.size()) +
+                " current medicines)");
     });
     server->Post(kDemoPrescribePath, [this](const httplib::Request& req, httplib::Response& res) {
         std::optional<HandOff> handOff;
