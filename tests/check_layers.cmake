@@ -1,7 +1,8 @@
-# What the include roots of the build cannot refuse: a relative or absolute
-# include (it reaches any folder past the roots), Qt in a layer below the
-# windows (Qt's headers are seen by every target), and a source file outside
-# the layers.
+# Fails on an include of a layer above the file's own (the build's include
+# roots refuse it too, wherever a target compiles the file) and on what the
+# roots cannot refuse: a relative or absolute include (it reaches past the
+# roots), Qt in a layer below the windows (every target sees Qt's headers),
+# and a source file outside the layers.
 #   cmake -DSOURCE_DIR=<the src folder> -DQT_HEADERS=<Qt's include folder>
 #         -P check_layers.cmake
 # Lowest first; the browser program sits above the windows and below the
