@@ -16,6 +16,7 @@
 #include "core/patient_edit.h"
 #include "fsize_limit.h"
 #include "held_lock.h"
+#include "idle_memory.h"
 #include "platform/memory.h"
 #include "import/prescription.h"
 #include "import/read_folder.h"
@@ -458,22 +459,6 @@ TEST(ReadFolder, DeeplyNestedMessagesAreHandledLikeOthers) {
     EXPECT_EQ(failingScan(app), err::kObjectNotSet);
     EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "empty.xml"});
 }
-
-namespace {
-// Resident memory the process holds but does not use: what the allocator
-// keeps of what was freed (and a few megabytes of program and stacks).
-long idleBytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    const struct mallinfo2 used = mallinfo2();
-    return resident * ::sysconf(_SC_PAGESIZE) - static_cast<long>(used.uordblks) - static_cast<long>(used.hblkhd);
-}
-}  // namespace
 
 // The allocator keeps freed memory for the next load; after a scan all but
 // what an ordinary load needs goes back to the system, so one large message
