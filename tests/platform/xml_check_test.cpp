@@ -45,6 +45,62 @@ TEST(Xml, TextsThatAreNotWellFormedAreRefused) {
     }
 }
 
+// Whatever stands before it (a document type with an odd internal subset,
+// comments and instructions holding quotes and '>'), a document gets the
+// same checks: a document type read otherwise than the parser reads it
+// would let a reference to a control character into the text, where no
+// save could write it back.
+TEST(Xml, TheRulesHoldWhateverComesFirst) {
+    const char* const fine[] = {
+        "",
+        "<?xml version='1.0'?>",
+        "<!-- \" > ' -->",
+        "<?x \" > ' ?>",
+        "<!DOCTYPE S [<!ENTITY x '<?x \"?>'>]>",
+        "<!DOCTYPE S [<!-- \"?> ' -->]>",
+        "<!DOCTYPE S [<?x \"?>]>",
+        "<!DOCTYPE S SYSTEM \"a>b\" [<!ELEMENT S ANY> %e; ]>",
+    };
+    const char* const badBodies[] = {
+        "<S>&#5;</S>",
+        "<S a=\"&#5;\"/>",
+        "<S><!-- \" > --><T a='&#x1F;'/></S>",
+        "<S><?p \" > ?>&#5;</S>",
+        "<S><![CDATA[\" >]]>&#xFFFE;</S>",
+        "<S>&foo;</S>",
+        "<S a=\"<\"/>",
+        "<S>]]></S>",
+        "<S><!-- -- --></S>",
+        "<S/><!DOCTYPE S>",
+    };
+    // Subsets that pugixml could end elsewhere than the grammar does, and
+    // what the grammar does not allow there.
+    const char* const badPrologs[] = {
+        "<!DOCTYPE S [<!E <?x \"?>\"x\">]>",
+        "<!DOCTYPE S [<!ENTITY x <?x \"?>\"x\">]>",
+        "<!DOCTYPE S [<!ENTITY x 'y' <!-- > -->>]>",
+        "<!DOCTYPE S [%a\"b;]>",
+        "<!DOCTYPE S [<!-- a -- b -->]>",
+        "<!DOCTYPE S [<?xml version='1.0'?>]>",
+        "<!DOCTYPE S><!DOCTYPE S>",
+    };
+    for (const char* prolog : fine) {
+        xml::Document doc;
+        EXPECT_TRUE(doc.loadBytes(std::string(prolog) + "<S>x</S>")) << prolog << ": " << doc.parseReason();
+        for (const char* body : badBodies) {
+            xml::Document bad;
+            EXPECT_FALSE(bad.loadBytes(std::string(prolog) + body)) << prolog << body;
+            EXPECT_FALSE(bad.parseReason().empty()) << prolog << body;
+        }
+    }
+    for (const char* prolog : badPrologs) {
+        for (const char* body : {"<S>x</S>", "<S>&#5;</S>", "<S a='&#5;'/>"}) {
+            xml::Document bad;
+            EXPECT_FALSE(bad.loadBytes(std::string(prolog) + body)) << prolog << body;
+        }
+    }
+}
+
 TEST(Xml, WellFormedTextsStillLoadAsTheyStand) {
     struct Case {
         const char* text;

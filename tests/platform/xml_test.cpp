@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "encoded_text.h"
+#include "patient_xml.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/xml.h"
@@ -69,6 +70,28 @@ TEST(Xml, AppendMovesAcrossDocumentsAndInsertBeforePlacesFirst) {
     EXPECT_EQ(ml.children().back().selectSingle("ID").text(), "b");
 }
 
+// Moving an element to another document and replacing an element's content
+// remove what it held, at any depth: a note nested 200,000 deep once ran
+// pugixml's recursive removal out of stack.
+TEST(Xml, ElementsOfAnyDepthAreMovedAndEmptied) {
+    const std::string deep = test::nested(test::kDeep, "x");
+    xml::Document from, to;
+    ASSERT_TRUE(from.loadXml("<R><N>" + deep + "</N><M>" + deep + "</M><O/></R>"));
+    ASSERT_TRUE(to.loadXml("<T><U/></T>"));
+
+    const xml::Node moved = to.root().insertBefore(from.selectSingle("/R/N"), to.root().firstChild());
+    EXPECT_EQ(moved.text(), "x");
+    EXPECT_EQ(from.root().xml(), "<R><M>" + deep + "</M><O/></R>");
+    EXPECT_EQ(to.root().xml(), "<T><N>" + deep + "</N><U/></T>");
+    to.root().append(from.selectSingle("/R/M"));
+    EXPECT_EQ(from.root().xml(), "<R><O/></R>");
+
+    moved.setText("y");
+    xml::Removals edit;
+    edit.setText(to.selectSingle("/T/M"), "z");
+    EXPECT_EQ(to.root().xml(), "<T><N>y</N><U/><M>z</M></T>");
+}
+
 TEST(Xml, VariablesSelectValuesWithQuotesExactly) {
     xml::Document doc;
     ASSERT_TRUE(doc.loadXml(
@@ -102,6 +125,51 @@ TEST(Xml, ABlankTextSurvivesASaveAndALoad) {
     xml::Document back;
     ASSERT_TRUE(back.loadFile(dir.file("s.xml")));
     EXPECT_EQ(back.selectSingle("//Username").text(), "  ");
+}
+
+// An element whose content is text alone (a leaf) keeps its blanks, also
+// beside a CDATA section, a comment or an instruction; the layout between
+// elements still makes no text. Read as a message is (UTF-8 with every
+// check) and as a patient file is (Latin-1), and again after a save.
+TEST(Xml, ALeafKeepsItsBlanksBesideOtherMarkup) {
+    struct Case {
+        const char* content;  // of <R>
+        const char* leaf;     // text of the first E, or nullptr when there is none
+        const char* root;     // text of R
+        const char* xml;      // R serialised
+    };
+    const Case cases[] = {
+        {"<E><![CDATA[]]> </E>", " ", " ", "<R><E><![CDATA[]]> </E></R>"},
+        {"<E> <![CDATA[x]]>\n</E>", " x\n", " x\n", "<R><E> <![CDATA[x]]>\n</E></R>"},
+        {"<E> <!-- c --> </E>", "  ", "  ", "<R><E>  </E></R>"},
+        {"<E>\n<?p x?>\t</E>", "\n\t", "\n\t", "<R><E>\n\t</E></R>"},
+        {"\n  <E><![CDATA[a]]> <![CDATA[b]]></E>\n  <!-- c -->\n  <F> </F>\n", "a b", "a b ",
+         "<R><E><![CDATA[a]]> <![CDATA[b]]></E><F> </F></R>"},
+        {"a <E/> <![CDATA[b]]> <?p?> ", "", "a b", "<R>a <E/><![CDATA[b]]></R>"},
+        {" <![CDATA[]]> <F/> ", nullptr, "", "<R><![CDATA[]]><F/></R>"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- top -->\n<R>") +
+                                 c.content + "</R>\n";
+        xml::Document message, patientFile;
+        ASSERT_TRUE(message.loadBytes(text)) << c.content << ": " << message.parseReason();
+        ASSERT_TRUE(patientFile.loadLatin1(text)) << c.content << ": " << patientFile.parseReason();
+        for (xml::Document* doc : {&message, &patientFile}) {
+            xml::Document again;
+            ASSERT_TRUE(again.loadBytes(doc->encodedXml())) << c.content << ": " << again.parseReason();
+            xml::Document againLatin1;
+            ASSERT_TRUE(againLatin1.loadLatin1(doc->xml())) << c.content << ": " << againLatin1.parseReason();
+            for (const xml::Document* d : {doc, &again, &againLatin1}) {
+                const xml::Node e = d->selectSingle("//E");
+                EXPECT_EQ(e.isNull(), c.leaf == nullptr) << c.content;
+                if (c.leaf) {
+                    EXPECT_EQ(e.text(), c.leaf) << c.content;
+                }
+                EXPECT_EQ(d->root().text(), c.root) << c.content;
+            }
+            EXPECT_EQ(doc->root().xml(), c.xml) << c.content;
+        }
+    }
 }
 
 TEST(Xml, FirstElementIsWhatTheSelectionFindsFirst) {
