@@ -21,6 +21,9 @@ namespace vistrel {
 // - Tab and Shift+Tab go round the window's own controls and never leave it.
 // A window without a minimise box is shown again at once when a window
 // manager minimises it all the same, and so is the window it belongs to.
+// Once any window has declared its keys, every modal window of the program
+// (message boxes and standard dialogs too) gives the keyboard back, when it
+// closes, to the window it was opened over.
 //
 // Gives `window` its keyboard, or replaces what it had; call it once the
 // window's controls exist. `escape` is what Escape does in a window without
