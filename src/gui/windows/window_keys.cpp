@@ -45,11 +45,14 @@ public:
     }
 
     void declare(const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape) {
+                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
         order_.assign(focusOrder.begin(), focusOrder.end());
         default_ = defaultButton;
         cancel_ = cancelButton;
         escape_ = std::move(escape);
+        enter_.clear();
+        for (EnterAction& e : enter)
+            enter_.push_back({e.within, std::move(e.action)});
         // Qt's own chain follows the same order, for whatever walks it.
         for (std::size_t i = 1; i < focusOrder.size(); ++i)
             QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
@@ -176,14 +179,20 @@ private:
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (command)
-                return false;
             if (auto* button = qobject_cast<QPushButton*>(focused)) {
+                if (command)
+                    return false;
                 if (usable(button, window_))
                     button->click();
                 return true;
             }
-            if (keepsEnter(focused) || !usable(default_, window_))
+            if (keepsEnter(focused))
+                return false;
+            if (std::function<void()> action = enterActionFor(focused)) {  // a copy: it may unload the window
+                action();
+                return true;
+            }
+            if (command || !usable(default_, window_))
                 return false;
             default_->click();
             return true;
@@ -200,8 +209,22 @@ private:
         }
     }
 
+    std::function<void()> enterActionFor(const QWidget* focused) const {
+        for (const Enter& e : enter_)
+            if (e.within && (e.within == &window_ || e.within == focused ||
+                             (focused && e.within->isAncestorOf(focused))))
+                return e.action;
+        return {};
+    }
+
+    struct Enter {
+        QPointer<QWidget> within;
+        std::function<void()> action;
+    };
+
     QWidget& window_;
     std::vector<QPointer<QWidget>> order_;
+    std::vector<Enter> enter_;
     QPointer<QPushButton> default_;
     QPointer<QPushButton> cancel_;
     std::function<void()> escape_;
@@ -278,13 +301,13 @@ Keyboard* keyboardOf(QWidget& window) {
 }  // namespace
 
 void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape) {
+                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
     if (!qApp->findChild<QObject*>(QString::fromLatin1(kModalReturnsName), Qt::FindDirectChildrenOnly))
         new ModalReturns(qApp);
     Keyboard* k = keyboardOf(window);
     if (!k)
         k = new Keyboard(window);
-    k->declare(focusOrder, defaultButton, cancelButton, std::move(escape));
+    k->declare(focusOrder, defaultButton, cancelButton, std::move(escape), std::move(enter));
 }
 
 void focusWindow(QWidget& window) {

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +29,7 @@
 #include "gui/windows/frm_pat_info.h"
 #include "gui/windows/frm_settings.h"
 #include "gui/windows/frm_splash.h"
+#include "gui/windows/window_keys.h"
 #include "patient_windows.h"
 #include "records/medicine_grids.h"
 
@@ -264,6 +266,27 @@ TEST_F(Keys, TheSearchWindowsButtonsTakeEnter) {
     EXPECT_EQ(focused(), search().txtSearch);
 }
 
+// Enter in the search box searches and Enter in the list opens, whatever
+// the shift state, with the keys to the focused control.
+TEST_F(Keys, TheSearchWindowsEnterSearchesAndOpensWhateverTheShiftState) {
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier},
+                                           Qt::KeyboardModifiers{Qt::ControlModifier}}) {
+            SCOPED_TRACE(testing::Message() << "key " << enter << ", modifiers " << mods.toInt());
+            typeInSearch("1912");
+            key(enter, mods);
+            ASSERT_EQ(search().List1->count(), 1);
+            ASSERT_EQ(focused(), search().List1);
+            key(enter, mods);
+            EXPECT_TRUE(patientShown());
+            EXPECT_EQ(focused(), hub->showPatient().chkMode);
+            EXPECT_TRUE(app.boxes.shown.empty());
+            hub->unloadShowPatient();
+            flush();
+        }
+    }
+}
+
 TEST_F(Keys, TheHistoryWindowsDefaultButtonTakesEnterFromTheGridAndEscapeDoesNothing) {
     kOpenings[0].open(*this);
     hub->showPatient().cmdAllergicHistory->click();
@@ -354,6 +377,123 @@ TEST_F(Keys, OnlyTheLeftButtonMovesThePatientGridsRow) {
     press(*p.FlexGridCtl, 2, grid::medication::kMedicineCol);
     EXPECT_EQ(p.FlexGrid.Row(), 2);
     EXPECT_NE(p.Frame1->title(), caption);
+}
+
+// ---- Enter declared for a control ----
+
+namespace {
+
+// A window of its own: a box with its own Enter, a plain box, a note box, a
+// button and the default button.
+struct EnterWindow {
+    QWidget window;
+    QLineEdit* own = new QLineEdit(&window);
+    QLineEdit* plain = new QLineEdit(&window);
+    QPlainTextEdit* note = new QPlainTextEdit(&window);
+    QPushButton* other = new QPushButton(QStringLiteral("Annan"), &window);
+    QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
+    int ownEnters = 0, windowEnters = 0, others = 0, oks = 0;
+
+    EnterWindow() {
+        QObject::connect(other, &QPushButton::clicked, [this] { ++others; });
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++oks; });
+    }
+    void declare(bool windowWide) {
+        std::vector<EnterAction> enter{{own, [this] { ++ownEnters; }}};
+        if (windowWide)
+            enter.push_back({&window, [this] { ++windowEnters; }});
+        declareKeys(window, {own, plain, note, other, ok}, ok, nullptr, {}, enter);
+    }
+};
+
+// Lets every key through, as another part of the program might watch them.
+struct Watcher : QObject {
+    bool eventFilter(QObject*, QEvent*) override { return false; }
+};
+
+}  // namespace
+
+// Enter declared for a control acts once, before the default button, with
+// whatever modifiers; a focused button and a note box keep Enter; and none
+// of it hangs on the order in which the window declared its keys and other
+// watchers came to its controls.
+TEST(EnterDeclaredForAControl, ActsOnceWhateverTheOrderOfDeclarationAndWatchers) {
+    test::qtApp();
+    struct Road {
+        const char* name;
+        std::function<void(EnterWindow&, Watcher&)> build;
+    };
+    const Road roads[] = {
+        {"declared once", [](EnterWindow& w, Watcher&) { w.declare(false); }},
+        {"a watcher before the declaration",
+         [](EnterWindow& w, Watcher& watcher) {
+             w.own->installEventFilter(&watcher);
+             w.declare(false);
+         }},
+        {"a watcher after the declaration",
+         [](EnterWindow& w, Watcher& watcher) {
+             w.declare(false);
+             w.own->installEventFilter(&watcher);
+         }},
+        {"declared again after a watcher came",
+         [](EnterWindow& w, Watcher& watcher) {
+             w.declare(false);
+             w.own->installEventFilter(&watcher);
+             w.declare(false);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EnterWindow w;
+        Watcher watcher;
+        road.build(w, watcher);
+        w.window.show();
+        struct Press {
+            QWidget* to;
+            Qt::KeyboardModifiers mods;
+            int own, oks, others;  // the counts after it
+        };
+        const Press presses[] = {
+            {w.own, {}, 1, 0, 0},
+            {w.own, Qt::ControlModifier, 2, 0, 0},  // the modifiers are not looked at
+            {w.plain, {}, 2, 1, 0},                 // the default button
+            {w.plain, Qt::ControlModifier, 2, 1, 0},
+            {w.other, {}, 2, 1, 1},  // the focused button
+            {w.note, {}, 2, 1, 1},   // a line break in the note
+        };
+        for (const Press& p : presses) {
+            p.to->setFocus();
+            QTest::keyClick(p.to, Qt::Key_Return, p.mods);
+            EXPECT_EQ(w.ownEnters, p.own) << p.to->metaObject()->className();
+            EXPECT_EQ(w.oks, p.oks) << p.to->metaObject()->className();
+            EXPECT_EQ(w.others, p.others) << p.to->metaObject()->className();
+        }
+        EXPECT_EQ(w.note->toPlainText(), QStringLiteral("\n"));
+    }
+}
+
+// Declared for the window itself, Enter acts wherever the focus is in it
+// (and with none), except on a focused button or in a note box.
+TEST(EnterDeclaredForAControl, OneForTheWindowActsEverywhereInIt) {
+    test::qtApp();
+    EnterWindow w;
+    w.declare(true);
+    w.window.show();
+    for (QWidget* to : std::initializer_list<QWidget*>{w.own, w.plain}) {
+        to->setFocus();
+        QTest::keyClick(to, Qt::Key_Return);
+    }
+    EXPECT_EQ(w.ownEnters, 1);  // its own entry comes first
+    EXPECT_EQ(w.windowEnters, 1);
+    if (QWidget* f = w.window.focusWidget())
+        f->clearFocus();
+    QTest::keyClick(&w.window, Qt::Key_Enter);
+    EXPECT_EQ(w.windowEnters, 2);
+    w.other->setFocus();
+    QTest::keyClick(w.other, Qt::Key_Return);
+    EXPECT_EQ(w.others, 1);
+    EXPECT_EQ(w.windowEnters, 2);
+    EXPECT_EQ(w.oks, 0);
 }
 
 // ---- The keyboard after a modal window ----
