@@ -40,7 +40,8 @@ struct NoteEdits : ::testing::Test {
     // One child of every product, in file order.
     std::vector<std::string> column(const char* name) const {
         std::vector<std::string> out;
-        for (const xml::Node& p : patient::AllProducts(stored()))
+        const xml::Document doc = stored();  // kept while its nodes are read
+        for (const xml::Node& p : patient::AllProducts(doc))
             out.push_back(p.child(name).text());
         return out;
     }
