@@ -1,10 +1,13 @@
 // The import of one message into a program folder, fed any bytes as the
 // message: no crash; a failed import leaves every patient file byte for
 // byte as it was and nothing beside them; a message is set aside only when
-// it or its patient file is at fault, never because the machine failed;
+// it or its patient file is at fault, never because the machine failed,
+// and only once it has stood still (one just written waits, unreported);
 // every item of an imported message stands in its patient file afterwards;
 // and a second delivery of the same message adds nothing.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/errors.h"
 #include "core/patient_file.h"
@@ -67,14 +70,22 @@ struct Folder {
 
     // The incoming and error folders empty, the data folder holding the one
     // patient file, and the message in the incoming folder.
-    void reset(std::string_view message) {
+    void reset(std::string_view message, bool stoodStill = true) {
         fuzz::emptyFolder(ctx.inFolder());
         fuzz::emptyFolder(ctx.errorFolder());
         fuzz::emptyFolder(ctx.login.gDataPath);
         fuzz::writeBytes(patientPath, patientBytes);
-        deliver(message);
+        deliver(message, stoodStill);
     }
-    void deliver(std::string_view message) { fuzz::writeBytes(ctx.inFolder() + "m.xml", message); }
+    // The message, written long enough ago that a failure is its own unless
+    // `stoodStill` is false.
+    void deliver(std::string_view message, bool stoodStill = true) {
+        const std::string path = ctx.inFolder() + "m.xml";
+        fuzz::writeBytes(path, message);
+        if (stoodStill)
+            std::filesystem::last_write_time(
+                path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+    }
 
     bool waiting() const { return files::fileExists(ctx.inFolder() + "m.xml"); }
     bool setAside() const { return !files::listFiles(ctx.errorFolder()).empty(); }
@@ -159,6 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!first.systemFault, "nothing in a working folder is the machine's fault", first.error);
         require(after == before, "a failed import leaves every patient file as it was, and nothing beside");
         require(!f.waiting() && f.setAside(), "a message at fault is set aside");
+        // The same message just written: its writer may not be done.
+        f.reset(message, false);
+        const Scan fresh = scan(f);
+        require(!fresh.failed && f.waiting() && !f.setAside(), "a message just written waits, unreported",
+                fresh.error);
         return 0;
     }
     require(!f.waiting(), "an imported message leaves the incoming folder");

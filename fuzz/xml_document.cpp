@@ -61,6 +61,32 @@ void sameInUtf16(std::string_view bytes, const xml::Document& doc, bool loaded) 
         require(twin.xml() == doc.xml(), "UTF-16 reads as the same text as UTF-8");
 }
 
+// Whether `text` is UTF-8 as Unicode defines it. The system's converter
+// also passes on sequences past U+10FFFF (F4 90 80 80), which name no
+// character and which the program rightly refuses: where it gives such a
+// text, it is no measure of the program.
+bool unicodeUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
+                         : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || text.size() - i <= static_cast<std::size_t>(more))
+            return false;
+        unsigned long code = more == 0 ? lead : lead & (0x3Fu >> more);
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        static const unsigned long least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
 // A document whose declaration names an encoding the converter knows, one
 // that writes ASCII as ASCII, reads as the converter reads its bytes.
 void asTheConverterReads(std::string_view bytes, const xml::Document& doc, bool loaded) {
@@ -74,7 +100,7 @@ void asTheConverterReads(std::string_view bytes, const xml::Document& doc, bool 
     if (!convert(decl->encoding.c_str(), "UTF-8", ascii, back) || back != ascii)
         return;
     std::string text;
-    if (!convert("UTF-8", decl->encoding.c_str(), bytes, text))
+    if (!convert("UTF-8", decl->encoding.c_str(), bytes, text) || !unicodeUtf8(text))
         return;
     xml::Document reference;
     const bool referenceLoaded = reference.loadXml(text);

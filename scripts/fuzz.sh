@@ -41,8 +41,14 @@ seeds=(fuzz/corpus/"$target")
 # The messages the import's tests use are seeds of the XML layer too.
 case "$target" in patient_file|patient_edit) ;; *) seeds+=(tests/import/fixtures) ;; esac
 
+# A stack of 256 KB (the replay gives each input the same): a walk by
+# recursion over a document's nesting then runs out at a few thousand
+# levels, which inputs of tens of kilobytes reach, where the usual 8 MB
+# needs some 170,000 levels and inputs of over a megabyte.
+ulimit -s 256
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 exec build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -max_len=16384 -dict=fuzz/xml.dict -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
+  -max_len=65536 -dict=fuzz/xml.dict -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
   "$work" "${seeds[@]}"

@@ -31,9 +31,9 @@ std::string exactPattern(const std::string& path) {
     return out;
 }
 
-std::string formValue(const httplib::Request& req, const char* name) {
+std::string formValue(const std::string& body, const char* name) {
     httplib::Params params;
-    httplib::detail::parse_query_text(req.body, params);
+    httplib::detail::parse_query_text(body, params);
     auto it = params.find(name);
     return it == params.end() ? std::string() : it->second;
 }
@@ -233,6 +233,21 @@ std::string StandIn::baseUrl() const {
 int StandIn::start(int port) {
     stop();
     auto server = std::make_unique<httplib::Server>();
+    server->set_payload_max_length(kMaxPostBytes);
+    // A browser shows what comes back: a post over a limit, the server's own
+    // ones included, gets a page that says so instead of an empty answer.
+    server->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request&, httplib::Response& res) {
+            if (res.status != 413)
+                return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content(messagePage("För stor förfrågan", "Sidan tar emot högst " +
+                                                                   std::to_string(kMaxPostBytes >> 20) +
+                                                                   " MB åt gången."),
+                            kHtmlType);
+            if (log)
+                log("post too large");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
 
     server->Post(kLoginPath, [this](const httplib::Request& req, httplib::Response& res) {
         ++loginRequests_;
@@ -261,8 +276,31 @@ int StandIn::start(int port) {
         if (log)
             log("prescribing page");
     });
-    server->Post(exactPattern(prescribingPath), [this](const httplib::Request& req, httplib::Response& res) {
-        const std::string text = formValue(req, "txtXml");
+    // The document of a patient with many medicines is far above the
+    // server's form limit (8 KB), which only a handler reading the body
+    // itself escapes.
+    server->Post(exactPattern(prescribingPath), [this](const httplib::Request&, httplib::Response& res,
+                                                       const httplib::ContentReader& reader) {
+        std::string body;
+        bool tooLarge = false;
+        // A body sent in chunks has no length for the server to check: the
+        // rest is read and dropped, so that the answer still reaches the
+        // browser.
+        const bool whole = reader([&](const char* data, std::size_t size) {
+            tooLarge = tooLarge || body.size() + size > kMaxPostBytes;
+            if (!tooLarge)
+                body.append(data, size);
+            return true;
+        });
+        if (tooLarge || res.status == 413) {
+            res.status = 413;
+            return;
+        }
+        if (!whole) {
+            res.status = 400;
+            return;
+        }
+        const std::string text = formValue(body, "txtXml");
         if (onDocument)
             onDocument(text);
         std::string reason;
@@ -286,14 +324,15 @@ int StandIn::start(int port) {
         }
         res.set_content(handOffPage(*handOff, token), kHtmlType);
         if (log)
-            log("prescription document received");
+            log("prescription document received (" + std::to_string(handOff->current.size()) +
+                " current medicines)");
     });
     server->Post(kDemoPrescribePath, [this](const httplib::Request& req, httplib::Response& res) {
         std::optional<HandOff> handOff;
         int number = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            auto it = handOffs_.find(formValue(req, "token"));
+            auto it = handOffs_.find(formValue(req.body, "token"));
             if (it != handOffs_.end()) {
                 handOff = it->second;
                 number = ++demoCount_;

@@ -5,6 +5,7 @@
 // real service.
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <functional>
 #include <memory>
@@ -40,6 +41,11 @@ struct User {
 // std::runtime_error naming the line of the first fault.
 std::vector<User> parseUsers(std::string_view text);
 std::vector<User> loadUsers(const std::string& path);
+
+// The largest request body the stand-in reads, far above the prescription
+// document of the largest patient (about 350 KB for 300 current medicines,
+// more once the form encodes it); a larger one gets a page saying so.
+inline constexpr std::size_t kMaxPostBytes = std::size_t{64} << 20;
 
 struct Reply {
     int httpStatus = 200;

@@ -6,6 +6,7 @@
 #include "core/app_context.h"
 #include "gui/adapters/application_setup.h"
 #include "gui/adapters/path_system_info_tool.h"
+#include "gui/adapters/qt_busy_cursor.h"
 #include "gui/adapters/qt_folder_picker.h"
 #include "gui/adapters/qt_pause.h"
 #include "gui/adapters/qt_message_box.h"
@@ -27,8 +28,9 @@ int main(int argc, char* argv[]) {
     vistrel::QtMessageBoxes boxes;
     vistrel::QtProgramEnd programEnd;
     vistrel::CurlHttpClient http;
+    vistrel::QtBusyCursor busyCursor;
     vistrel::AppContext ctx{QCoreApplication::applicationDirPath().toStdString(), clock, boxes,
-                            programEnd, http, {}};
+                            programEnd, http, {}, busyCursor};
 
     vistrel::GuiServices services;
     services.readFolder = [&ctx] { return vistrel::import::ReadFolder(ctx); };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/busy_cursor.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
@@ -26,8 +27,8 @@ struct LoginState {
 
 // What the program's code receives from whoever starts it: the program
 // folder and the services a test replaces (clock, message boxes, the end of
-// the program, HTTP). The shipped program builds one from the executable's
-// folder; tests build one on a temporary folder with fakes.
+// the program, HTTP, the busy cursor). The shipped program builds one from
+// the executable's folder; tests build one on a temporary folder with fakes.
 struct AppContext {
     std::string programFolder;  // without a trailing separator
     Clock& clock;
@@ -35,6 +36,8 @@ struct AppContext {
     ProgramEnd& programEnd;
     HttpClient& http;
     LoginState login;
+    // Shown while a window's change waits for another program.
+    BusyCursor& busyCursor = noBusyCursor();
 
     std::string systemFolder() const;   // <program folder>/System
     std::string settingsPath() const;   // <program folder>/System/Settings.xml

@@ -1,5 +1,7 @@
 #include "core/patient_edit.h"
 
+#include <optional>
+
 #include "core/errors.h"
 #include "core/patient_file.h"
 #include "platform/clock.h"
@@ -23,11 +25,23 @@ xml::Document documentToChange(const std::string& path, bool create, std::option
     return create && !files::fileExists(path) ? NewPatientXML() : LoadPatientFile(path);
 }
 
-SavedPatientFile changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change,
-                              std::optional<VersionedDocument> before) {
-    const files::FileLock lock(path, patientFileWaitMs);
-    if (!lock.held())
+// Takes the file's lock into `lock`: at once when no other program holds it;
+// otherwise, when `wait` is given, waits for it with the busy cursor shown.
+// Raises errPatientFileInUse when it is still held.
+void takeLock(std::optional<files::FileLock>& lock, const std::string& path, BusyCursor* wait) {
+    lock.emplace(path, 0);
+    if (!lock->held() && wait) {
+        const BusyCursorShown shown(*wait);
+        lock.emplace(path, patientFileWaitMs);
+    }
+    if (!lock->held())
         throw patientFileInUse();
+}
+
+SavedPatientFile changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change,
+                              std::optional<VersionedDocument> before, BusyCursor* wait) {
+    std::optional<files::FileLock> lock;
+    takeLock(lock, path, wait);
     xml::Document doc = documentToChange(path, create, std::move(before));
     change(doc);
     const SavedVersion version = SavePatientFile(doc, path);
@@ -37,13 +51,13 @@ SavedPatientFile changeLocked(const std::string& path, bool create, const std::f
 }  // namespace
 
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
-                                   std::optional<VersionedDocument> before) {
-    return changeLocked(path, false, change, std::move(before));
+                                   std::optional<VersionedDocument> before, BusyCursor& busy) {
+    return changeLocked(path, false, change, std::move(before), &busy);
 }
 
 SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,
                                            const std::function<void(xml::Document&)>& change) {
-    return changeLocked(path, true, change, std::nullopt);
+    return changeLocked(path, true, change, std::nullopt, nullptr);
 }
 
 }  // namespace vistrel::patient

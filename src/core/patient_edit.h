@@ -6,6 +6,7 @@
 
 #include "core/app_context.h"
 #include "core/patient_file.h"
+#include "platform/busy_cursor.h"
 #include "platform/xml.h"
 
 namespace vistrel::patient {
@@ -18,8 +19,8 @@ struct AuditStamp {
 };
 AuditStamp auditStamp(const AppContext& ctx);
 
-// How long a change waits for another program's change of the same file
-// (milliseconds) before it gives up with errPatientFileInUse.
+// How long a window's change waits for another program's change of the same
+// file (milliseconds) before it gives up with errPatientFileInUse.
 inline int patientFileWaitMs = 5000;
 
 // What a change saved: the document and the version it made.
@@ -32,14 +33,17 @@ struct SavedPatientFile {
 // does), let `change` edit the document, then save it safely; all of it
 // under the file's lock (files::FileLock), so that two programs sharing a
 // data folder never save over each other's change. When another holds the
-// lock longer than patientFileWaitMs, raises errPatientFileInUse (a system
+// lock, waits for it up to patientFileWaitMs with `busy` shown (the windows
+// cannot answer meanwhile), then raises errPatientFileInUse (a system
 // fault) and changes nothing. When `change` raises, nothing is written.
 // Given `before`, the change starts from it instead of a parse when the
 // file, seen under its lock, is still the version `before` stands for.
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
-                                   std::optional<VersionedDocument> before = std::nullopt);
-// The same, but a file that does not exist yet starts as a new patient
-// document (the import's form).
+                                   std::optional<VersionedDocument> before = std::nullopt,
+                                   BusyCursor& busy = noBusyCursor());
+// The import's form: a file that does not exist yet starts as a new patient
+// document, and a file another program holds raises errPatientFileInUse at
+// once, without waiting, so that the scan goes on with other patients.
 SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,
                                            const std::function<void(xml::Document&)>& change);
 

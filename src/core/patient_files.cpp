@@ -29,7 +29,7 @@ AppError MissingAsPatientFileMissing(const AppError& e) {
     return e;
 }
 
-PatientFiles::PatientFiles(const AppContext& ctx) : dataPath_(ctx.login.gDataPath) {}
+PatientFiles::PatientFiles(const AppContext& ctx) : dataPath_(ctx.login.gDataPath), busy_(&ctx.busyCursor) {}
 
 PatientFiles::PatientFiles(std::string dataPath) : dataPath_(std::move(dataPath)) {}
 
@@ -82,7 +82,7 @@ void PatientFiles::change(const std::string& pnr, const std::function<void(xml::
         std::lock_guard guard(k.lock);
         before = k.file.take(path);
     }
-    SavedPatientFile saved = ChangePatientFile(path, edit, std::move(before));
+    SavedPatientFile saved = ChangePatientFile(path, edit, std::move(before), *busy_);
     std::lock_guard guard(k.lock);
     k.file.keep(path, saved.version, std::move(saved.doc));
 }

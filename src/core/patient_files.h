@@ -24,7 +24,9 @@ AppError MissingAsPatientFileMissing(const AppError& e);
 // windows, the records and the import find, read and change them.
 class PatientFiles {
 public:
-    explicit PatientFiles(const AppContext& ctx);  // the data path of the login
+    // The data path of the login; a change that waits for another program
+    // shows the program's busy cursor.
+    explicit PatientFiles(const AppContext& ctx);
     explicit PatientFiles(std::string dataPath);
 
     // <data path><pnr>.xml, whether or not there is such a file.
@@ -41,7 +43,8 @@ public:
     // none). The document saved is what the next load gives, without a
     // parse, while the file stays that version.
     void change(const std::string& pnr, const std::function<void(xml::Document&)>& edit) const;
-    // The same for a file that may not exist yet (the import's form).
+    // The same for a file that may not exist yet, without waiting for
+    // another program (the import's form).
     void changeOrCreate(const std::string& pnr, const std::function<void(xml::Document&)>& edit) const;
 
     // Lets go of the kept document: no window shows a patient.
@@ -51,6 +54,7 @@ public:
 
 private:
     std::string dataPath_;
+    BusyCursor* busy_ = &noBusyCursor();
 };
 
 }  // namespace vistrel::patient

@@ -20,9 +20,11 @@ namespace vistrel::import {
 // file holds texts) is not merged again, so a message met a second time
 // adds nothing. A number that cannot name a file in the data folder (see
 // IsSafePnr) writes nothing and comes back empty, so the scan sets the
-// message aside. Every error reaches the caller; those of the file system
-// are system faults (AppError::systemFault), the others are the message's
-// or its patient file's.
+// message aside. A patient file another program is changing raises
+// errPatientFileInUse at once, without waiting. Every error reaches the
+// caller; those of the file system are system faults
+// (AppError::systemFault), the others are the message's or its patient
+// file's.
 std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath);
 
 // The product list of a message: root VnrCheck, one Product per prescribed

@@ -12,11 +12,14 @@ namespace vistrel::import {
 // True when at least one message was imported and deleted. Every error
 // reaches the caller. A message whose import failed through its own fault
 // or its patient file's is set aside first, so it cannot stop the program
-// again at every later scan; one whose import failed through a fault of the
-// machine (AppError::systemFault) stays for the next start. A message whose
-// patient file another program is changing (errPatientFileInUse) stays too
-// and ends the scan without an error: the next scan takes it in. Freed memory is
-// handed back to the system at the end.
+// again at every later scan, and the error reported names where it went;
+// but only once it has stood still: one that may still be being written
+// stays, unreported, and the scan goes on. One whose import failed through
+// a fault of the machine (AppError::systemFault) stays for the next start.
+// A message whose patient file another program is changing
+// (errPatientFileInUse) stays too, without waiting and without an error, and
+// the scan goes on with the next message. Freed memory is handed back to
+// the system at the end.
 bool ReadFolder(AppContext& ctx);
 
 // <Error folder><short date>_<long time>_<name>, every ':' removed from the

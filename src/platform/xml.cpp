@@ -19,6 +19,11 @@ namespace {
 // they stand.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment |
                                  pugi::parse_ws_pcdata_single;
+// pugixml keeps blanks only as an element's single text: beside a CDATA
+// section, a comment or an instruction they were lost, and
+// <a><![CDATA[]]> </a> read as empty. Such documents are parsed with every
+// text of blanks, and the blanks between elements are dropped after.
+constexpr unsigned kParseFlagsAllBlanks = (kParseFlags & ~pugi::parse_ws_pcdata_single) | pugi::parse_ws_pcdata;
 constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 struct StringWriter : pugi::xml_writer {
@@ -139,6 +144,75 @@ std::string textsKept(const std::string& xml) {
     return out;
 }
 
+// Whether a comment, a CDATA section or an instruction (other than a
+// declaration at the start) may stand beside a text: "<!" or "<?". Two
+// passes for rare bytes, far cheaper than a walk over a large tree.
+bool mayHoldMarkupBesideText(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char mark : {'!', '?'}) {
+        for (const char* p = begin; p < end; ++p) {
+            p = static_cast<const char*>(std::memchr(p, mark, static_cast<std::size_t>(end - p)));
+            if (!p)
+                break;
+            if (p - begin > 1 && p[-1] == '<')
+                return true;
+        }
+    }
+    return false;
+}
+
+// Texts of blanks alone stay only in elements without element children:
+// what pugixml's single-text rule keeps, and the blanks beside other
+// markup in such an element too; layout between elements (and around the
+// root) makes no text.
+void dropBlanksBetweenElements(pugi::xml_document& doc) {
+    auto drop = [](pugi::xml_node parent) {
+        bool hasElement = parent.type() == pugi::node_document;
+        for (pugi::xml_node c = parent.first_child(); c && !hasElement; c = c.next_sibling())
+            hasElement = c.type() == pugi::node_element;
+        if (!hasElement)
+            return;
+        for (pugi::xml_node c = parent.first_child(); c;) {
+            const pugi::xml_node next = c.next_sibling();
+            if (c.type() == pugi::node_pcdata) {
+                const char* v = c.value();
+                while (isBlank(*v))
+                    ++v;
+                if (!*v)
+                    parent.remove_child(c);
+            }
+            c = next;
+        }
+    };
+    drop(doc);
+    walkElements(doc, [&](pugi::xml_node n) {
+        drop(n);
+        return false;
+    }, [](pugi::xml_node) {});
+}
+
+// pugixml frees a removed node's content by recursion, one call per level:
+// a note nested 200,000 deep ran out of stack when it was removed (an
+// element moved to another document is copied, then removed). Its other
+// walks, parsing, copying, serialising, XPath and freeing a whole
+// document, are loops. So every removal goes leaf by leaf, the deepest
+// first, and pugixml never frees an element that still has content: a
+// document of any depth that loads can be moved and changed, so none is
+// refused for its depth (messages 100,000 deep are imported).
+void removeChild(pugi::xml_node parent, pugi::xml_node child) {
+    for (pugi::xml_node n = child;;) {
+        while (pugi::xml_node last = n.last_child())
+            n = last;
+        if (n == child)
+            break;
+        pugi::xml_node up = n.parent();
+        up.remove_child(n);
+        n = up;
+    }
+    parent.remove_child(child);
+}
+
 void nullUse() {
     raisePlatform(err::kObjectNotSet);
 }
@@ -183,7 +257,7 @@ std::string Node::text() const {
 void Node::setText(std::string_view text) const {
     if (!n_) nullUse();
     while (pugi::xml_node c = n_.first_child())
-        n_.remove_child(c);
+        removeChild(n_, c);
     if (!text.empty())
         n_.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
@@ -223,7 +297,7 @@ Node Node::insertBefore(Node child, Node ref) const {
     if (!copy)
         raisePlatform(err::kInvalidArgument, "elementet kan inte flyttas dit");
     if (pugi::xml_node oldParent = child.n_.parent())
-        oldParent.remove_child(child.n_);
+        removeChild(oldParent, child.n_);
     return Node(copy);
 }
 
@@ -348,8 +422,17 @@ bool Document::loadFile(const std::string& path) {
 
 bool Document::loadXml(std::string_view utf8Text) {
     doc_->reset();
-    auto r = doc_->load_buffer(utf8Text.data(), utf8Text.size(), kParseFlags, pugi::encoding_utf8);
+    auto r = parse(utf8Text, pugi::encoding_utf8);
     return finishLoad(r, utf8Text, Check::Full);
+}
+
+pugi::xml_parse_result Document::parse(std::string_view text, pugi::xml_encoding encoding) {
+    if (!mayHoldMarkupBesideText(text))
+        return doc_->load_buffer(text.data(), text.size(), kParseFlags, encoding);
+    pugi::xml_parse_result r = doc_->load_buffer(text.data(), text.size(), kParseFlagsAllBlanks, encoding);
+    if (r)
+        dropBlanksBetweenElements(*doc_);
+    return r;
 }
 
 bool Document::loadBytes(std::string_view bytes) {
@@ -367,7 +450,7 @@ bool Document::loadBytes(std::string_view bytes) {
 
 bool Document::loadLatin1(std::string_view bytes) {
     doc_->reset();
-    auto r = doc_->load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_latin1);
+    auto r = parse(bytes, pugi::encoding_latin1);
     // Only the program's own serialisation comes this way (patient files):
     // the full checks for what pugixml lets through would cost a third of
     // every load and find nothing.

@@ -183,6 +183,7 @@ public:
 
 private:
     enum class Check { Full, References };
+    pugi::xml_parse_result parse(std::string_view text, pugi::xml_encoding encoding);
     bool finishLoad(const pugi::xml_parse_result& r, std::string_view source, Check check);
 
     std::unique_ptr<pugi::xml_document> doc_;

@@ -1,7 +1,6 @@
 #include "platform/xml_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -66,11 +65,32 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Skips from `i` to the '>' that ends a declaration, past quoted literals;
-// npos when it never comes.
+// A processing instruction's target, read from `i` (just after "<?").
+std::string_view instructionTarget(std::string_view text, std::size_t i) {
+    const std::size_t end = text.find_first_of(" \t\r\n?", i);
+    return text.substr(i, end == std::string_view::npos ? 0 : end - i);
+}
+
+bool isXmlName(std::string_view target) {
+    return target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
+}
+
+// Skips a markup declaration of an internal subset from `i` (just after
+// "<!") to its '>', past quoted literals; kMalformed when it is none of the
+// four kinds or holds a '<' outside a literal, npos when it never ends.
+// pugixml takes a '<' there as the start of another construct (an
+// instruction, whose "?>" may stand inside what the grammar reads as a
+// literal): refused, the two readings could not end in the same place.
 std::size_t skipDeclaration(std::string_view text, std::size_t i) {
+    std::size_t keyword = i;
+    while (keyword < text.size() && text[keyword] >= 'A' && text[keyword] <= 'Z')
+        ++keyword;
+    const std::string_view name = text.substr(i, keyword - i);
+    if ((name != "ELEMENT" && name != "ATTLIST" && name != "ENTITY" && name != "NOTATION") ||
+        keyword >= text.size() || !isSpace(text[keyword]))
+        return kMalformed;
     char quote = 0;
-    for (; i < text.size(); ++i) {
+    for (i = keyword; i < text.size(); ++i) {
         const char c = text[i];
         if (quote) {
             if (c == quote)
@@ -79,16 +99,27 @@ std::size_t skipDeclaration(std::string_view text, std::size_t i) {
             quote = c;
         } else if (c == '>') {
             return i + 1;
+        } else if (c == '<') {
+            return kMalformed;
         }
     }
     return std::string_view::npos;
 }
 
+// Skips a parameter-entity reference from `i` (just after '%'): a name and
+// ';', nothing that could start or end another construct.
+std::size_t skipParameterReference(std::string_view text, std::size_t i) {
+    const std::size_t end = text.find_first_of(" \t\r\n<>\"'%&[];", i);
+    if (end == std::string_view::npos)
+        return end;
+    return end > i && text[end] == ';' ? end + 1 : kMalformed;
+}
+
 // Skips a document type declaration from `i` (just after "<!"): name and
 // external identifier, then an internal subset of declarations, comments,
-// instructions and parameter-entity references. Read by the grammar, so it
-// ends where the parser's does; kMalformed when it is not one, npos when it
-// never ends.
+// instructions and parameter-entity references. Read by the grammar, and
+// refused wherever pugixml could read it otherwise, so that it ends where
+// the parser's does; kMalformed when it is not one, npos when it never ends.
 std::size_t skipDoctype(std::string_view text, std::size_t i) {
     if (text.substr(i, 7) != "DOCTYPE")
         return kMalformed;
@@ -119,17 +150,26 @@ std::size_t skipDoctype(std::string_view text, std::size_t i) {
             return std::string_view::npos;
         if (text[i] == ']')
             break;
-        if (text.substr(i, 4) == "<!--")
-            i = skipPast(text, i + 4, "-->");
-        else if (text.substr(i, 2) == "<?")
+        if (text.substr(i, 4) == "<!--") {
+            // "--" may only close a comment.
+            const std::size_t dashes = text.find("--", i + 4);
+            if (dashes == std::string_view::npos)
+                return dashes;
+            if (text.substr(dashes, 3) != "-->")
+                return kMalformed;
+            i = dashes + 3;
+        } else if (text.substr(i, 2) == "<?") {
+            if (isXmlName(instructionTarget(text, i + 2)))
+                return kMalformed;
             i = skipPast(text, i + 2, "?>");
-        else if (text.substr(i, 2) == "<!")
+        } else if (text.substr(i, 2) == "<!") {
             i = skipDeclaration(text, i + 2);
-        else if (text[i] == '%')
-            i = skipPast(text, i + 1, ";");
-        else
+        } else if (text[i] == '%') {
+            i = skipParameterReference(text, i + 1);
+        } else {
             return kMalformed;
-        if (i == std::string_view::npos)
+        }
+        if (i == std::string_view::npos || i == kMalformed)
             return i;
     }
     ++i;
@@ -156,7 +196,9 @@ std::string lexicalProblem(std::string_view text) {
     const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     std::size_t i = start;
     const std::size_t n = text.size();
+    bool tagSeen = false, doctypeSeen = false;
     while (i < n) {
+        const std::size_t at = i;
         char c = text[i];
         if (c == '&') {
             std::size_t len = referenceLength(text, i);
@@ -178,16 +220,12 @@ std::string lexicalProblem(std::string_view text) {
         } else if (text.substr(i, 2) == "<?") {
             // The declaration belongs at the very start; no other
             // instruction may take its name.
-            std::size_t end = text.find_first_of(" \t\r\n?", i + 2);
-            const std::string target(text.substr(i + 2, end == std::string_view::npos ? 0 : end - i - 2));
-            std::string lower = target;
-            for (auto& ch : lower)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (lower == "xml") {
+            const std::string_view target = instructionTarget(text, i + 2);
+            if (isXmlName(target)) {
                 if (i != start)
                     return "Deklarationen står inte först i dokumentet.";
                 if (target != "xml")
-                    return "Namnet \"" + target + "\" är reserverat.";
+                    return "Namnet \"" + std::string(target) + "\" är reserverat.";
                 std::string problem;
                 encoding::readDeclaration(text.substr(i), problem);
                 if (!problem.empty())
@@ -195,11 +233,16 @@ std::string lexicalProblem(std::string_view text) {
             }
             i = skipPast(text, i + 2, "?>");
         } else if (text.substr(i, 2) == "<!") {
+            // One document type declaration, before the root element.
+            if (tagSeen || doctypeSeen)
+                return "Felaktig dokumenttypsdeklaration.";
+            doctypeSeen = true;
             i = skipDoctype(text, i + 2);
             if (i == kMalformed)
                 return "Felaktig dokumenttypsdeklaration.";
         } else {
             // A start or end tag: attribute values may hold references but no '<'.
+            tagSeen = true;
             ++i;
             char quote = 0;
             for (; i < n; ++i) {
@@ -223,8 +266,10 @@ std::string lexicalProblem(std::string_view text) {
                 }
             }
         }
+        // The parser read the whole text, so a construct that does not end
+        // here was read otherwise there: what it holds would go unchecked.
         if (i == std::string_view::npos)
-            break;  // unterminated constructs are the parser's to report
+            return "Oavslutad markering vid position " + std::to_string(at) + ".";
     }
     return {};
 }

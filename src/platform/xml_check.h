@@ -10,8 +10,10 @@ namespace vistrel::xml::check {
 // What pugixml lets through although the document is not well-formed: an
 // unknown or malformed entity reference, a reference to a character XML
 // does not allow, a raw control character, '<' in an attribute value, "]]>"
-// in text. `text` is in an encoding that keeps ASCII as it is (UTF-8,
-// ISO-8859-1). Returns the reason, or an empty text when there is none.
+// in text; a document type that pugixml could end elsewhere than the
+// grammar does. `text` is one pugixml has read without error, in an
+// encoding that keeps ASCII as it is (UTF-8, ISO-8859-1). Returns the
+// reason, or an empty text when there is none.
 std::string lexicalProblem(std::string_view text);
 
 // Only the numeric character references: each must name a character that

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The real program in a real (virtual) X display: it starts with its login
 # window, takes the demo user from the keyboard, opens the main window,
-# imports a waiting prescription, finds the patient, takes a medicine out
-# with a click on its tick box, writes a note on it and sets its warning
-# with a reason in the windows that follow, goes back to the search with
-# Escape, opens the patient by the whole number and prescribes with Enter
-# at once, and ends through the quit question.
+# imports two waiting prescriptions (the second with 300 items, so the
+# patient has as many current medicines as the largest patient files),
+# finds the patient, takes a medicine out with a click on its tick box,
+# writes a note on it and sets its warning with a reason in the windows that
+# follow, goes back to the search with Escape, opens the patient by the whole
+# number and prescribes with Enter at once; the stand-in's page takes the
+# whole document, its button sends a prescription into in/, the heartbeat
+# imports it, and the program ends through the quit question.
 #
 #   real_window_test.sh <vistrel> <fendra-standin> <users file> <message>
 set -uo pipefail
@@ -83,6 +86,22 @@ cat >"$APPDIR/System/Settings.xml" <<XML
 XML
 
 cp "$MESSAGE" "$APPDIR/in/message.xml"
+# A second message for the same patient: the demo message's first item 300
+# times over, each a medicine of its own (item id, RegNr and name).
+MANY=300
+MANY=$MANY perl -0777 -ne '
+  my ($head, $item, $tail) =
+    m{\A(.*?)(<PrescriptionItemDetails>.*?</PrescriptionItemDetails>\s*)(?:.*</PrescriptionItemDetails>\s*)?(</PrescriptionSet>.*)\z}s
+    or die "no items in the message\n";
+  $head =~ s{<PrescriptionSetId>[^<]*}{<PrescriptionSetId>PS-MANY} or die "no set id\n";
+  print $head;
+  for my $i (1 .. $ENV{MANY}) {
+    (my $x = $item) =~ s{<PrescriptionItemId>[^<]*}{<PrescriptionItemId>m$i};
+    $x =~ s{<RegNr>[^<]*}{"<RegNr>" . (70000 + $i)}e;
+    $x =~ s{<Pnmn>[^<]*}{<Pnmn>Medicin $i};
+    print $x;
+  }
+  print $tail;' "$MESSAGE" >"$APPDIR/in/many.xml" || fail "cannot make the message of $MANY items"
 PNR=191212121212
 PATIENT_FILE="$APPDIR/data/$PNR.xml"
 
@@ -117,9 +136,10 @@ wait_for 50 bash -c '! xdotool search --onlyvisible --name "^Vistrel Inloggning$
   fail "the login window is still open"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after the login"
 
-# The heartbeat imports the waiting message within ten seconds.
+# The heartbeat imports the waiting messages within ten seconds.
 wait_for 300 test -f "$PATIENT_FILE" || fail "the prescription was not imported"
-wait_for 50 bash -c "[ ! -e '$APPDIR/in/message.xml' ]" || fail "the imported message was not deleted"
+wait_for 100 bash -c "[ ! -e '$APPDIR/in/message.xml' ] && [ ! -e '$APPDIR/in/many.xml' ]" ||
+  fail "the imported messages were not deleted: $(ls "$APPDIR/in")"
 
 # The search lists the patient; Enter opens the first entry.
 xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
@@ -183,6 +203,8 @@ grep -q '</MedicalList><History>' <<<"$FILE_TEXT" || fail "History does not foll
 # and Enter there, with nothing clicked, is "Ordinera".
 xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
 sleep 0.3
+CURRENT=$(plain "$PATIENT_FILE" | grep -o '<Checked>1</Checked>' | wc -l)
+[ "$CURRENT" -ge "$MANY" ] || fail "the patient has only $CURRENT current medicines"
 xdotool key Escape
 sleep 0.5
 xdotool key End
@@ -191,9 +213,38 @@ xdotool type --delay 50 "$PNR"
 xdotool key Return
 sleep 1
 xdotool key Return
-wait_for 600 grep -q "^prescription document received$" "$WORK/standin.log" ||
+wait_for 600 grep -q "^prescription document received " "$WORK/standin.log" ||
   fail "Enter in the newly opened patient window did not prescribe: $(cat "$WORK/standin.log" "$WORK/app.log")"
 grep -q "^prescribing page$" "$WORK/standin.log" || fail "the prescribing page was never loaded"
+grep -qx "prescription document received ($CURRENT current medicines)" "$WORK/standin.log" ||
+  fail "the page did not get all $CURRENT current medicines: $(cat "$WORK/standin.log")"
+
+# The page's only button sends a prescription: Tab reaches it, Return
+# presses it. The window may still show the page before it, where the keys
+# do nothing: they are pressed again until the stand-in has written.
+wait_for 300 visible '^Fendra förskrivning$' || fail "no browser window shows the prescribing page"
+BROWSER=$(visible '^Fendra förskrivning$' | head -n 1)
+sent=no
+for _ in 1 2 3 4 5 6; do
+  xdotool windowfocus --sync "$BROWSER" 2>/dev/null
+  sleep 0.3
+  xdotool key Tab Return
+  if wait_for 50 grep -q "^demo prescription written$" "$WORK/standin.log"; then
+    sent=yes
+    break
+  fi
+done
+[ "$sent" = yes ] || fail "the page's button sent nothing: $(cat "$WORK/standin.log")"
+echo "prescribed for $CURRENT current medicines through the page in window $BROWSER"
+
+# The heartbeat imports the prescription the page wrote into in/: it stands
+# first in the list, by the stand-in's user.
+wait_for 300 bash -c "plain '$PATIENT_FILE' | grep -q '<MedicalList><Product><ID>STANDIN-'" ||
+  fail "the page's prescription was not imported: $(ls "$APPDIR/in")"
+wait_for 50 bash -c "! ls '$APPDIR/in' | grep -q '^STANDIN-'" ||
+  fail "the page's prescription is still waiting: $(ls "$APPDIR/in")"
+plain "$PATIENT_FILE" | grep -q '<PrescribedBy>Demo Demosson</PrescribedBy>' ||
+  fail "the imported prescription is not the page's"
 
 # Ctrl+A asks the quit question; Enter answers its default, Yes.
 # The browser's window may come up and take the keyboard a while after the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "core/errors.h"
 #include "core/patient_edit.h"
 #include "core/patient_file.h"
+#include "core/patient_files.h"
+#include "held_lock.h"
 #include "platform/error.h"
 #include "test_app.h"
 
@@ -155,4 +158,44 @@ TEST(PatientEditBetweenPrograms, AChangeThatWaitsTooLongChangesNothingAndSaysThe
     EXPECT_EQ(doc.selectAll("//PatientData/A").size(), 1u);
     for (int fd : {started[0], started[1], release[0], release[1]})
         ::close(fd);
+}
+
+// A window's change that meets another program's change waits for it with
+// the busy cursor shown, and puts the cursor back however the wait ends; a
+// change that meets nobody leaves the cursor alone.
+TEST(PatientEditBetweenPrograms, TheBusyCursorShowsOnlyWhileAChangeWaitsForAnotherProgram) {
+    struct Case {
+        const char* what;
+        bool held;
+        int letGoAfterMs;  // -1: holds on until the test lets go
+        int waitMs;
+        int number;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"nobody holds the file", false, -1, 5000, 0, {"changed"}},
+        {"the other program lets go", true, 100, 5000, 0, {"shown", "restored", "changed"}},
+        {"the other program holds on", true, -1, 200, errPatientFileInUse, {"shown", "restored"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestApp app;
+        app.ctx.login.gDataPath = app.dir.path() + "/";
+        const pf::PatientFiles files(app.ctx);
+        pf::SavePatientFile(pf::NewPatientXML(), files.pathOf("1"));
+        std::optional<test::LockHeldElsewhere> other;
+        if (c.held)
+            other.emplace(files.pathOf("1"), c.letGoAfterMs);
+
+        const int wait = pf::patientFileWaitMs;
+        pf::patientFileWaitMs = c.waitMs;
+        EXPECT_EQ(test::errorOf([&] {
+                      files.change("1", [&](xml::Document&) { app.busyCursor.events.push_back("changed"); });
+                  }),
+                  c.number);
+        pf::patientFileWaitMs = wait;
+        EXPECT_EQ(app.busyCursor.events, c.events);
+        if (other) {
+            EXPECT_TRUE(other->release());
+        }
+    }
 }

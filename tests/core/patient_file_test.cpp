@@ -180,6 +180,24 @@ TEST(PatientFile, NotedSelectionGivesOneRowPerMedicine) {
     EXPECT_EQ(ids(pf::NotedProducts(doc)), (std::vector<std::string>{"1", "2"}));
 }
 
+// A note of blanks beside a CDATA section is a note: the entry stays noted
+// after a load and after a save and a load.
+TEST(PatientFile, ANoteOfBlanksBesideCdataIsKept) {
+    test::TempDir dir;
+    const std::string path = dir.file("p.xml");
+    writePatient(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Patient><PatientData/><MedicalList>" +
+                           product("1", "m1", "<![CDATA[]]> ") + product("2", "m2", " <!-- x --> ") +
+                           "</MedicalList></Patient>");
+    xml::Document doc = pf::LoadPatientFile(path);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ids(pf::NotedProducts(doc)), (std::vector<std::string>{"1", "2"})) << round;
+        EXPECT_EQ(pf::ProductById(doc, "1").child("ExtendedMedicalInfo").text(), " ") << round;
+        EXPECT_EQ(pf::ProductById(doc, "2").child("ExtendedMedicalInfo").text(), "  ") << round;
+        pf::SavePatientFile(doc, path);
+        doc = pf::LoadPatientFile(path);
+    }
+}
+
 TEST(PatientFile, HistoryEntriesAreFoundByRegNr) {
     xml::Document doc;
     ASSERT_TRUE(doc.loadXml(

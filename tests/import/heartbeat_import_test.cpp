@@ -63,11 +63,12 @@ TEST(HeartbeatImport, VisiblePatientWindowReloadsOnlyAfterAnImport) {
 }
 
 // The failing message is out of the incoming folder before the heartbeat
-// reports it, so the next start does not end on it again.
+// reports it, so the next start does not end on it again; the report says
+// where it went.
 TEST(HeartbeatImport, FailingMessageIsReportedAfterItWasSetAside) {
     Program p;
     p.window.visible = true;
-    p.putMessage("m.xml", fixture("broken_mismatch.xml"));
+    p.putStillMessage("m.xml", fixture("broken_mismatch.xml"));
     bool setAsideWhenShown = false;
     p.boxes.onShow = [&](const ShownMessage&) {
         setAsideWhenShown = files::listFiles(p.ctx.inFolder()).empty() &&
@@ -75,7 +76,10 @@ TEST(HeartbeatImport, FailingMessageIsReportedAfterItWasSetAside) {
     };
     p.tenTicks();
     ASSERT_EQ(p.boxes.shown.size(), 1u);
-    EXPECT_EQ(p.boxes.shown[0].text.rfind("Receptfil är skadad.\r\nAnledning: ", 0), 0u);
+    const std::string& text = p.boxes.shown[0].text;
+    EXPECT_EQ(text.rfind("Receptfil är skadad.\r\nAnledning: ", 0), 0u);
+    const std::string moved = "\r\nReceptfilen har flyttats till: " + p.error("2024-03-05_140533_m.xml");
+    EXPECT_TRUE(text.ends_with(moved)) << text;
     EXPECT_EQ(p.boxes.shown[0].title, "Vistrel");
     EXPECT_EQ(p.boxes.shown[0].icon, Icon::Critical);
     EXPECT_TRUE(setAsideWhenShown);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +82,14 @@ struct ImportApp : TestApp {
     std::string putMessage(const std::string& name, const std::string& bytes) {
         writeFile(in(name), bytes);
         return in(name);
+    }
+    // A message its writer finished a while ago: a failure is then its own.
+    std::string putStillMessage(const std::string& name, const std::string& bytes) {
+        return standStill(putMessage(name, bytes));
+    }
+    static std::string standStill(const std::string& path) {
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+        return path;
     }
     xml::Document patient(const std::string& pnr) const {
         return patient::LoadPatientFile(patient::PatientFilePath(ctx.login.gDataPath, pnr));

@@ -75,6 +75,28 @@ TEST(ReadPrescriptionFile, SecondMessageOverwritesAddressKeepsNotesAndHistoryAnd
     EXPECT_EQ(doc.selectSingle("//History").xml(), history);
 }
 
+// A patient file nested 200,000 deep where the import writes (which once
+// ran out of stack): the name it overwrites, the Checked of an older entry
+// of the medicine; the older entry's nested note is handed on as its text.
+TEST(ReadPrescriptionFile, MergesIntoAFileNestedFarDeeperThanAnyRealOne) {
+    ImportApp app;
+    const std::string note = nested(kDeep, "gammal");
+    writePatient(app.data(kPnr + ".xml"),
+                 patientFileXml(patientDataXml({{"FamilyName", nested(kDeep, "Gammal")}, {"Pnr", kPnr}}),
+                                "<MedicalList>" + storedEntryXml("x", "8044", nested(kDeep, "1"), note) +
+                                    "</MedicalList>"));
+
+    ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", fixture("three_items.xml")));
+
+    const xml::Document doc = app.patient(kPnr);
+    EXPECT_EQ(patient::PatientField(doc, "FamilyName").xml(), "<FamilyName>Söderström</FamilyName>");
+    EXPECT_EQ(productIds(doc), (std::vector<std::string>{"PS-4711_c", "PS-4711_b", "PS-4711_a", "x"}));
+    EXPECT_EQ(field(patient::ProductById(doc, "PS-4711_a"), "ExtendedMedicalInfo"), "gammal");
+    const xml::Node older = patient::ProductById(doc, "x");
+    EXPECT_EQ(older.child("Checked").xml(), "<Checked>0</Checked>");
+    EXPECT_EQ(older.child("ExtendedMedicalInfo").xml(), "<ExtendedMedicalInfo>" + note + "</ExtendedMedicalInfo>");
+}
+
 TEST(ReadPrescriptionFile, EmptyMessageFieldsEmptyThePatientFields) {
     ImportApp app;
     writePatient(app.data(kPnr + ".xml"), storedPatientXml(kPnr, ""));

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/errors.h"
 #include "core/patient_edit.h"
 #include "fsize_limit.h"
+#include "held_lock.h"
+#include "idle_memory.h"
 #include "platform/memory.h"
 #include "import/prescription.h"
 #include "import/read_folder.h"
@@ -163,7 +167,7 @@ TEST(ReadFolder, BrokenMessageIsSetAsideAndEndsTheScan) {
     ImportApp app;
     // Three messages for three patients; the listing decides which is visited first.
     app.putMessage("one.xml", withText(fixture("three_items.xml"), "IdValue", "111"));
-    app.putMessage("two.xml", fixture("broken_truncated.xml"));
+    app.putStillMessage("two.xml", fixture("broken_truncated.xml"));
     app.putMessage("three.xml", withText(fixture("three_items.xml"), "IdValue", "333"));
     std::vector<std::string> order;
     for (const auto& f : files::listFiles(app.ctx.inFolder()))
@@ -194,7 +198,7 @@ TEST(ReadFolder, FailingImportLeavesThePatientFileAndSetsTheMessageAside) {
     const std::string path = app.data(kPnr + ".xml");
     writePatient(path, storedPatientXml(kPnr, storedEntryXml("x", "8044", "1", "", "")));  // empty Allergic
     const std::string before = readFile(path);
-    app.putMessage("m.xml", fixture("three_items.xml"));
+    app.putStillMessage("m.xml", fixture("three_items.xml"));
     EXPECT_EQ(failingScan(app), err::kTypeMismatch);
     EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
@@ -270,8 +274,9 @@ TEST(ReadFolder, MessageWaitsInTheIncomingFolderWhenTheMachineFailed) {
 }
 
 // A message at fault, or one whose patient file is damaged, would fail the
-// same way at every start: it is set aside, and the patient file stays as
-// it was, byte for byte.
+// same way at every start: once it has stood still it is set aside, the
+// report names where it went, and the patient file stays as it was, byte
+// for byte. While it may still be being written it waits, unreported.
 TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
     const std::string three = fixture("three_items.xml");
     const std::string goodFile = storedPatientXml(kPnr, storedEntryXml("x", "8044"));
@@ -300,13 +305,49 @@ TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
         else
             writeFile(path, c.patientFile);
         const std::string before = readFile(path);
-        app.putMessage("m.xml", c.message);
-        EXPECT_EQ(failingScan(app), c.number);
+
+        // Just written: its writer may not be done.
+        const std::string message = app.putMessage("m.xml", c.message);
+        EXPECT_FALSE(ReadFolder(app.ctx));
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+
+        ImportApp::standStill(message);
+        try {
+            ReadFolder(app.ctx);
+            ADD_FAILURE() << "the scan did not fail";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            const std::string moved = "\r\nReceptfilen har flyttats till: " + app.error(kStamp + "m.xml");
+            EXPECT_TRUE(e.description().ends_with(moved)) << e.description();
+        }
         EXPECT_TRUE(names(app.ctx.inFolder()).empty());
         EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "m.xml"});
+        EXPECT_EQ(readFile(app.error(kStamp + "m.xml")), c.message);
         EXPECT_EQ(readFile(path), before);
         EXPECT_EQ(app.dataFiles(), std::vector<std::string>{kPnr + ".xml"});
     }
+}
+
+// A message met while its writer is halfway through does not parse; it is
+// neither set aside nor reported, and the scan after the writer is done
+// takes it in. The messages beside it go on.
+TEST(ReadFolder, AMessageWrittenInTwoHalvesIsImportedOnceComplete) {
+    ImportApp app;
+    const std::string whole = fixture("three_items.xml");
+    const std::size_t half = whole.size() / 2;
+    app.putMessage("m.xml", whole.substr(0, half));
+    app.putMessage("other.xml", withText(whole, "IdValue", "111"));
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+    EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+    EXPECT_EQ(app.dataFiles(), std::vector<std::string>{"111.xml"});
+
+    std::ofstream(app.in("m.xml"), std::ios::binary | std::ios::app) << whole.substr(half);
+    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+    EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
 }
 
 // The ID the file holds has no TAB and LF for every line end; a message
@@ -414,26 +455,10 @@ TEST(ReadFolder, DeeplyNestedMessagesAreHandledLikeOthers) {
     EXPECT_TRUE(ReadFolder(app.ctx));
     EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
     // Nothing but nesting: no number, so it fails and is set aside.
-    app.putMessage("empty.xml", open + close);
+    app.putStillMessage("empty.xml", open + close);
     EXPECT_EQ(failingScan(app), err::kObjectNotSet);
     EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "empty.xml"});
 }
-
-namespace {
-// Resident memory the process holds but does not use: what the allocator
-// keeps of what was freed (and a few megabytes of program and stacks).
-long idleBytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    const struct mallinfo2 used = mallinfo2();
-    return resident * ::sysconf(_SC_PAGESIZE) - static_cast<long>(used.uordblks) - static_cast<long>(used.hblkhd);
-}
-}  // namespace
 
 // The allocator keeps freed memory for the next load; after a scan all but
 // what an ordinary load needs goes back to the system, so one large message
@@ -449,28 +474,37 @@ TEST(ReadFolder, MemoryOfALargeMessageIsHandedBackAfterTheScan) {
     EXPECT_LT(idle, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept after the scan: " << idle;
 }
 
-// Another program is changing the patient's file all the while: the scan
-// waits a little, then leaves the message where it is and ends without an
-// error; the patient file is as the other program leaves it. The next scan
-// takes the message in.
-TEST(ReadFolder, AMessageWhosePatientFileIsInUseWaitsForTheNextScan) {
+// Another program is changing one patient's file: the scan does not wait
+// for it. That patient's message stays where it is, unreported, and the
+// messages of other patients are taken in by the same scan; once the other
+// program lets go, the next scan takes the waiting message in.
+TEST(ReadFolder, AHeldPatientFileHoldsUpOnlyItsOwnPatientsMessage) {
     ImportApp app;
-    const std::string patientPath = patient::PatientFilePath(app.ctx.login.gDataPath, kPnr);
-    app.putMessage("a.xml", fixture("three_items.xml"));
-    const int wait = patient::patientFileWaitMs;
-    patient::patientFileWaitMs = 100;
+    const std::map<std::string, std::string> pnrOf = {{"a.xml", "111"}, {"b.xml", "222"}, {"c.xml", "333"}};
+    for (const auto& [name, pnr] : pnrOf)
+        app.putMessage(name, withText(fixture("three_items.xml"), "IdValue", pnr));
+    // The held patient's message comes first in the listing, so a scan that
+    // stopped there would take in nothing else.
+    const std::string waiting = files::listFiles(app.ctx.inFolder()).front().name;
+    const std::string heldPath = patient::PatientFilePath(app.ctx.login.gDataPath, pnrOf.at(waiting));
     {
-        const files::FileLock other(patientPath, 0);
-        ASSERT_TRUE(other.held());
-        EXPECT_FALSE(ReadFolder(app.ctx));
-        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"a.xml"});
-        EXPECT_FALSE(files::fileExists(patientPath));
+        // It lets go on its own after two seconds, well within the wait of a
+        // window's change: a scan that waited would take the message in.
+        LockHeldElsewhere other(heldPath, 2000);
+        EXPECT_TRUE(ReadFolder(app.ctx));
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
         EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+        EXPECT_FALSE(files::fileExists(heldPath));
+        for (const auto& [name, pnr] : pnrOf) {
+            if (name != waiting) {
+                EXPECT_EQ(productIds(app.patient(pnr)).size(), 3u) << pnr;
+            }
+        }
+        EXPECT_TRUE(other.release());
     }
-    patient::patientFileWaitMs = wait;
     EXPECT_TRUE(ReadFolder(app.ctx));
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
-    EXPECT_EQ(app.patient(kPnr).selectAll("//Product").size(), 3u);
+    EXPECT_EQ(productIds(app.patient(pnrOf.at(waiting))).size(), 3u);
 }
 
 // The import in one program and a window's changes in another, on one data
@@ -500,7 +534,15 @@ TEST(ReadFolder, AnImportAndAnotherProgramsChangesLoseNothing) {
         std::string next = message;
         next.replace(next.find("PS-4711"), 7, "PS-" + std::to_string(i));
         app.putMessage("m" + std::to_string(i) + ".xml", next);
-        EXPECT_TRUE(ReadFolder(app.ctx));
+        // A scan that meets the other program's change leaves the message
+        // for a later one.
+        bool taken = false;
+        for (int scan = 0; scan < 5000 && !taken; ++scan) {
+            taken = ReadFolder(app.ctx);
+            if (!taken)
+                ::usleep(1000);
+        }
+        EXPECT_TRUE(taken);
     }
     int status = 0;
     ::waitpid(other, &status, 0);

@@ -452,3 +452,56 @@ TEST_F(NoteEdits, ATakeInOrOutThatFailsWritesNothing) {
     }
     EXPECT_EQ(test::errorOf([&] { records::TakeInOrOut(app.ctx, "191111111111", "A"); }), err::kFileNotFound);
 }
+
+// ---- a file nested far deeper than any real one ----
+
+// Every edit of the windows where it replaces what a field holds nested
+// 200,000 deep (which once ran out of stack): done as on any file, and the
+// nesting that another entry holds is saved and read back whole.
+TEST_F(NoteEdits, EveryEditWorksWhereAFieldIsNestedDeep) {
+    const std::string deep = test::nested(test::kDeep, "x");
+    using Fields = std::map<std::string, std::string>;
+    struct Case {
+        const char* what;
+        Fields product;  // of entry A, besides ID and RegNr
+        Fields data;     // of PatientData
+        std::function<void()> edit;
+        const char* field;  // of entry A (or of PatientData when `data` is given)
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"general info", {}, {{"GeneralInfo", deep}}, [&] { records::SaveGeneralInfo(app.ctx, kPnr, "ny"); },
+         "GeneralInfo", "ny"},
+        {"note", {{"ExtendedMedicalInfo", deep}}, {}, [&] { records::SaveNote(app.ctx, kPnr, "A", "ny"); },
+         "ExtendedMedicalInfo", "ny"},
+        {"note deleted", {{"ExtendedMedicalInfo", deep}}, {}, [&] { records::DeleteNote(app.ctx, kPnr, "A"); },
+         "ExtendedMedicalInfo", ""},
+        {"medicine note", {{"Allergic", deep}}, {},
+         [&] { records::SaveMedicalNote(app.ctx, kPnr, "A", true, "ny"); }, "Allergic", "1"},
+        {"status from the notes window", {{"AllergicHistory", deep}}, {},
+         [&] {
+             records::SaveAllergicHistory(app.ctx, kPnr, "A", {true, "skäl"}, records::StatusWindow::Notes);
+         },
+         "AllergicHistory", "1"},
+        {"taken out", {{"TakenOutBy", deep}}, {}, [&] { records::TakeInOrOut(app.ctx, kPnr, "A"); }, "TakenOutBy",
+         "Dr Lind"},
+        {"put in", {{"Checked", "0"}, {"InsertedBy", deep}}, {}, [&] { records::TakeInOrOut(app.ctx, kPnr, "A"); },
+         "InsertedBy", "Dr Lind"},
+    };
+    for (const Case& c : cases) {
+        Fields a = c.product;
+        a["ID"] = "A";
+        a["RegNr"] = "R1";
+        write(productXml(a) + productXml({{"ID", "B"}, {"RegNr", "R2"}, {"ExtendedMedicalInfo", deep}}), "", c.data);
+        c.edit();
+        const xml::Document doc = stored();
+        const xml::Node changed = c.data.empty() ? patient::ProductById(doc, "A").child(c.field)
+                                                 : patient::PatientField(doc, c.field);
+        const std::string field = c.field, after = c.after;
+        EXPECT_EQ(changed.xml(), after.empty() ? "<" + field + "/>" : "<" + field + ">" + after + "</" + field + ">")
+            << c.what;
+        EXPECT_EQ(patient::ProductById(doc, "B").child("ExtendedMedicalInfo").xml(),
+                  "<ExtendedMedicalInfo>" + deep + "</ExtendedMedicalInfo>")
+            << c.what;
+    }
+}

@@ -10,6 +10,7 @@
 #include "core/module1.h"
 #include "core/patient_file.h"
 #include "fake_browser.h"
+#include "patient_xml.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -378,6 +379,24 @@ TEST(PrescribeForPatient, HandsOverThePatientFileAsItIsOnDisk) {
     ASSERT_TRUE(sent.loadXml(app.browser.fields.at("/txtXml")));
     EXPECT_EQ(sent.xml(), app.prescriberPart() + kTail + "<MedicalList>" + product("b", "1") +
                               "</MedicalList></Patient>");
+}
+
+// A current medicine whose note holds elements nested 200,000 deep (which
+// once ran out of stack when the entry was moved into the document): handed
+// over whole, as any other.
+TEST(PrescribeForPatient, HandsOverAnEntryNestedFarDeeperThanAnyRealOne) {
+    OrdineraApp app;
+    const std::string deep = "<Product><ID>d</ID><Checked>1</Checked><ExtendedMedicalInfo>" +
+                             nested(kDeep, "x") + "</ExtendedMedicalInfo></Product>";
+    app.writePatient("191212121212", patientFile("<MedicalList>" + product("a", "0") + deep + "</MedicalList>"));
+
+    records::PrescribeForPatient(app.p, "191212121212");
+
+    EXPECT_TRUE(app.boxes.shown.empty());
+    ASSERT_EQ(app.browser.log.back(), "release");
+    xml::Document sent;
+    ASSERT_TRUE(sent.loadXml(app.browser.fields.at("/txtXml"))) << sent.parseReason();
+    EXPECT_EQ(sent.xml(), app.prescriberPart() + kTail + "<MedicalList>" + deep + "</MedicalList></Patient>");
 }
 
 struct OrdineraFailure {

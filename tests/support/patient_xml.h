@@ -117,4 +117,18 @@ inline std::string storedPatientXml(const std::string& pnr, const std::string& p
         (products.empty() ? std::string() : "<MedicalList>" + products + "</MedicalList>") + after);
 }
 
+// `inner` inside `depth` nested elements <a>: far deeper than any real
+// file, for the code that must not walk a tree by recursion.
+inline std::string nested(int depth, const std::string& inner = "") {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(depth) * 7 + inner.size());
+    for (int i = 0; i < depth; ++i)
+        out += "<a>";
+    out += inner;
+    for (int i = 0; i < depth; ++i)
+        out += "</a>";
+    return out;
+}
+constexpr int kDeep = 200000;
+
 }  // namespace vistrel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -28,12 +29,14 @@ inline void whenModalOpens(std::function<void(QWidget*)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (QPointer<QWidget> modal = QApplication::activeModalWidget()) {
+            // The timer, and this closure with it, goes only after the answer:
+            // an answer that waits lets deferred deletions run.
             poll->stop();
-            poll->deleteLater();
             answer(modal);
-            if (modal->isVisible())
+            if (modal && modal->isVisible())
                 modal->close();
+            poll->deleteLater();
         }
     });
     poll->start();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/app_context.h"
+#include "platform/busy_cursor.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/http.h"
@@ -65,6 +66,14 @@ public:
     std::deque<std::function<HttpResponse(const std::string& url, const std::string& body)>> replies;
 };
 
+// Records each change of the busy cursor, "shown" or "restored", in order.
+class RecordingBusyCursor : public BusyCursor {
+public:
+    void show() override { events.push_back("shown"); }
+    void restore() override { events.push_back("restored"); }
+    std::vector<std::string> events;
+};
+
 // A program folder of its own with fakes for every service.
 struct TestApp {
     TempDir dir;
@@ -72,7 +81,8 @@ struct TestApp {
     RecordingMessageBoxes boxes;
     RecordingProgramEnd end;
     ScriptedHttp http;
-    AppContext ctx{dir.path(), clock, boxes, end, http, {}};
+    RecordingBusyCursor busyCursor;
+    AppContext ctx{dir.path(), clock, boxes, end, http, {}, busyCursor};
 };
 
 // The number of the error `f` raises, or 0 when it raises none.

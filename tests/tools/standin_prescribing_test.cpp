@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -9,6 +10,7 @@
 #include "core/patient_file.h"
 #include "fake_browser.h"
 #include "fendra_standin.h"
+#include "patient_xml.h"
 #include "import/read_folder.h"
 #include "platform/files.h"
 #include "records/prescribing.h"
@@ -46,7 +48,9 @@ struct StandInApp : TestApp {
     }
     // Posts the document and presses the page's button.
     httplib::Result prescribe(const std::string& document) {
-        httplib::Result page = post(kPage, "txtXml", document);
+        return pressButton(post(kPage, "txtXml", document));
+    }
+    httplib::Result pressButton(const httplib::Result& page) {
         EXPECT_TRUE(page && page->status == 200);
         std::smatch token;
         if (!page || !std::regex_search(page->body, token, std::regex("name=\"token\" value=\"([0-9a-f]+)\"")))
@@ -123,6 +127,108 @@ TEST(StandInPrescribingPage, KeepsAKnownPatientsNameThroughTheImport) {
     EXPECT_EQ(patient::PatientField(after, "City").text(), "Uppsala");
     EXPECT_EQ(patient::AllProducts(after).size(), 1u);
 }
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// As many current medicines as the largest patient files hold, each entry as
+// long as an imported one: the document is about 350 KB.
+TEST(StandInPrescribingPage, TakesTheDocumentOfAPatientWithThreeHundredCurrentMedicines) {
+    StandInApp app;
+    const std::string pnr = "19121212-1212";
+    const std::string file = patient::PatientFilePath(app.ctx.login.gDataPath, pnr);
+    std::string products;
+    for (int i = 300; i >= 1; --i) {
+        const std::string n = std::to_string(i);
+        products += productXml(
+            {{"ID", "PS-2024-" + n + "_1"}, {"Vnr", std::to_string(100000 + i)}, {"RegNr", std::to_string(20000 + i)},
+             {"ProductName", "Läkemedel nummer " + n}, {"CompanyName", "Läkemedelsbolaget Norden AB"},
+             {"Form", "Filmdragerad tablett"}, {"PackageSize", "100 st (blister)"},
+             {"UnstructuredDosageAdmin",
+              "1 tablett morgon och kväll i 14 dagar, därefter 1 tablett på morgonen. Tas med ett glas "
+              "vatten, helst i samband med måltid. Vid biverkningar: kontakta förskrivaren."},
+             {"PrescribedBy", "Karin Lindqvist, Vårdcentralen Storgatan"},
+             {"InsertedBy", "Karin Lindqvist, Vårdcentralen Storgatan"}});
+    }
+    writePatient(file, storedPatientXml(pnr, products));
+    xml::Document copy = patient::LoadPatientFile(file);
+    const std::string document =
+        records::PrescriptionText(*records::CreatePrescriptionXML(app.ctx, &copy, ""));
+    ASSERT_GE(document.size(), 330'000u);
+
+    httplib::Result page = app.post(kPage, "txtXml", document);
+
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200) << page->body.substr(0, 500);
+    EXPECT_EQ(occurrences(page->body, "<td>Läkemedel nummer "), 300u);
+    EXPECT_NE(page->body.find("<td>Läkemedel nummer 300</td>"), std::string::npos);
+    httplib::Result done = app.pressButton(page);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, 200) << done->body;
+    ASSERT_TRUE(import::ReadFolder(app.ctx));
+    const std::vector<xml::Node> after = patient::AllProducts(patient::LoadPatientFile(file));
+    ASSERT_EQ(after.size(), 301u);
+    EXPECT_EQ(after[0].selectSingle("ProductName").text(), "Alvedon");
+    EXPECT_EQ(after[0].selectSingle("PrescribedBy").text(), "Doktor Demo");
+    EXPECT_EQ(after[300].selectSingle("ProductName").text(), "Läkemedel nummer 1");
+}
+
+struct TooLargeCase {
+    const char* name;
+    const char* path;
+    const char* contentType;
+    bool chunked;  // sent without a length, as it comes
+};
+
+void PrintTo(const TooLargeCase& c, std::ostream* os) { *os << c.name; }
+
+class StandInTooLarge : public ::testing::TestWithParam<TooLargeCase> {};
+
+// A browser shows whatever page comes back: a post over the limit gets a
+// short page of the stand-in's own, never an empty answer.
+TEST_P(StandInTooLarge, AnswersWithAShortPageOfItsOwn) {
+    const TooLargeCase& c = GetParam();
+    StandInApp app;
+    const std::string body = "txtXml=" + std::string(fendra::kMaxPostBytes, 'x');
+
+    httplib::Result answer =
+        c.chunked ? app.client->Post(c.path,
+                                     [&](std::size_t offset, httplib::DataSink& sink) {
+                                         const std::size_t n = std::min<std::size_t>(1 << 20, body.size() - offset);
+                                         sink.write(body.data() + offset, n);
+                                         if (offset + n == body.size())
+                                             sink.done();
+                                         return true;
+                                     },
+                                     c.contentType)
+                  : app.client->Post(c.path, body, c.contentType);
+
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 413);
+    EXPECT_EQ(answer->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    EXPECT_LT(answer->body.size(), 2000u);
+    EXPECT_NE(answer->body.find("<h1>För stor förfrågan</h1>"), std::string::npos) << answer->body;
+    {
+        std::lock_guard<std::mutex> lock(app.logMutex);
+        for (const std::string& line : app.logLines)
+            EXPECT_EQ(line.rfind("prescription document", 0), std::string::npos) << line;
+    }
+    httplib::Result next = app.client->Get(kPage);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandInTooLarge,
+                         ::testing::Values(TooLargeCase{"Document", kPage, "application/x-www-form-urlencoded", false},
+                                           TooLargeCase{"DocumentInChunks", kPage,
+                                                        "application/x-www-form-urlencoded", true},
+                                           TooLargeCase{"Login", "/Public/Vistrel/Login.aspx",
+                                                        "text/xml; charset=utf-8", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FolderCase {
     const char* name;

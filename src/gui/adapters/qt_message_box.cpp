@@ -3,24 +3,13 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <QPointer>
 #include <QWidget>
 
 namespace vistrel {
 
-namespace {
-// Without a window manager nothing hands the keyboard back to the window
-// that asked once the box is gone.
-void giveBackKeyboard(QWidget* owner) {
-    if (owner && owner->isVisible())
-        owner->activateWindow();
-}
-}  // namespace
-
 Answer QtMessageBoxes::show(const std::string& text, const std::string& title, Icon icon,
                             Buttons buttons) {
-    QPointer<QWidget> owner = QApplication::activeWindow();
-    QMessageBox box(owner);
+    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(title));
     box.setText(QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
@@ -35,13 +24,10 @@ Answer QtMessageBoxes::show(const std::string& text, const std::string& title, I
         box.setDefaultButton(QMessageBox::Yes);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
         box.button(QMessageBox::No)->setText(QStringLiteral("&Nej"));
-        const bool yes = box.exec() == QMessageBox::Yes;
-        giveBackKeyboard(owner);
-        return yes ? Answer::Yes : Answer::No;
+        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-    giveBackKeyboard(owner);
     return Answer::Ok;
 }
 

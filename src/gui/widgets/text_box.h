@@ -8,7 +8,8 @@
 namespace vistrel {
 
 // A multi-line text box: words wrap, a vertical scroll bar, Tab moves on.
-// Its text has a line feed between lines and every other character as typed.
+// Its text has a line feed between lines (Enter and Shift+Enter both start
+// one) and every other character as typed, or as the program gave it.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -27,9 +28,14 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Runs the user's edit, after which the blocks it made begin lines.
+    void makingLines(const std::function<void()>& edit);
+
     bool programChange_ = false;
+    bool holdsCharacters_ = false;  // some character of the text is held by a stand-in
 };
 
 }  // namespace vistrel

@@ -1,8 +1,6 @@
 #include "gui/windows/frm_main.h"
 
-#include <QEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,9 +66,9 @@ frmMain::frmMain(WindowHub& hub)
     for (QLabel* l : {Label18, txtLoggedIn})
         l->setFont(verdana(8.25));
 
-    txtSearch->installEventFilter(this);
-    List1->installEventFilter(this);
-    declareKeys(*this, {txtSearch, cmdSearchPat, List1, cmdSelPat});
+    // Enter in the search box searches; Enter in the list opens.
+    declareKeys(*this, {txtSearch, cmdSearchPat, List1, cmdSelPat}, nullptr, nullptr, {},
+                {{txtSearch, [this] { cmdSearchPat_Click(); }}, {List1, [this] { cmdSelPat_Click(); }}});
 
     connect(cmdSearchPat, &QPushButton::clicked, this, [this] { cmdSearchPat_Click(); });
     connect(cmdSelPat, &QPushButton::clicked, this, [this] { cmdSelPat_Click(); });
@@ -88,24 +86,6 @@ void frmMain::Form_Load() {
     if (hub_.density().twipsPerPixelX() != kTwipsPerPixel)
         place(Image1, 0, twips(height()) - twips(Image1->height()));
     txtSearch->setFocus();
-}
-
-// Enter in the search box searches; Enter in the list opens.
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == txtSearch) {
-                cmdSearchPat_Click();
-                return true;
-            }
-            if (watched == List1) {
-                cmdSelPat_Click();
-                return true;
-            }
-        }
-    }
-    return MdiChild::eventFilter(watched, event);
 }
 
 void frmMain::cmdSearchPat_Click() {

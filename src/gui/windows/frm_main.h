@@ -43,9 +43,6 @@ public:
     QLabel* Label18;
     QLabel* txtLoggedIn;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Opens the patient window on a 12-character number; false when the
     // file did not load (already reported).

@@ -1,10 +1,8 @@
 #include "gui/windows/frm_splash.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -84,20 +82,19 @@ frmSplash::frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWid
     Command1 = button(this, QStringLiteral("Avsluta"));
     place(Command1, 5085, 4275, 975, 330);
 
-    declareKeys(*this, {txtUsername, txtPassword, Submit, chkSaveUsername, Command1});
+    declareLoginKeys({txtUsername, txtPassword, Submit, chkSaveUsername, Command1});
 
     connect(Submit, &QPushButton::clicked, this, [this] { Submit_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
-void frmSplash::Form_Load() {
-    // Key preview: the window sees every key before the focused control.
-    if (!keyPreview_) {
-        keyPreview_ = true;
-        for (QWidget* child : findChildren<QWidget*>())
-            child->installEventFilter(this);
-    }
+void frmSplash::declareLoginKeys(const std::vector<QWidget*>& focusOrder) {
+    // Enter anywhere in the window is the typed key 13, unless a focused
+    // button takes it; "Logga in" is not drawn as the default button.
+    declareKeys(*this, focusOrder, nullptr, nullptr, {}, {{this, [this] { Form_KeyPress(13); }}});
+}
 
+void frmSplash::Form_Load() {
     std::optional<RememberedUser> settings = CheckSettingsFile(ctx_);
     if (!settings)
         return;  // the program is ending
@@ -106,7 +103,7 @@ void frmSplash::Form_Load() {
         txtUsername->setText(QString::fromStdString(settings->username));
         chkSaveUsername->setChecked(true);
         // The password comes first and the user name last.
-        declareKeys(*this, {txtPassword, Submit, chkSaveUsername, Command1, txtUsername});
+        declareLoginKeys({txtPassword, Submit, chkSaveUsername, Command1, txtUsername});
         first = txtPassword;
     }
 
@@ -152,35 +149,6 @@ void frmSplash::succeed() {
         openMainWindow_();
     }
     close();
-}
-
-void frmSplash::previewKey(QKeyEvent* event, const QObject* receiver) {
-    int keyAscii = 0;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter on a focused button presses that button; the window does not see it.
-        if (qobject_cast<const QPushButton*>(receiver))
-            return;
-        keyAscii = 13;
-    }
-    else if (!event->text().isEmpty())
-        keyAscii = event->text().at(0).unicode();
-    if (keyAscii != 0)
-        Form_KeyPress(keyAscii);
-}
-
-bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
-    if (keyPreview_ && event->type() == QEvent::KeyPress && watched != this)
-        previewKey(static_cast<QKeyEvent*>(event), watched);
-    return QWidget::eventFilter(watched, event);  // the key goes on to the control
-}
-
-void frmSplash::keyPressEvent(QKeyEvent* event) {
-    // A key the focused control passed up was previewed already; only a key
-    // that reaches the window with no control focused is new here.
-    QWidget* focused = focusWidget();
-    if (keyPreview_ && (!focused || focused == this))
-        previewKey(event, this);
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace vistrel

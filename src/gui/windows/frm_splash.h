@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QWidget>
 
@@ -21,8 +22,8 @@ public:
     // openMainWindow opens the main window; opening it again must do nothing.
     frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWidget* parent = nullptr);
 
-    // Run once before the window first shows: key preview, the settings
-    // file (which may end the program), the support line, the picture.
+    // Run once before the window first shows: the settings file (which may
+    // end the program), the support line, the picture.
     void Form_Load();
     // One login attempt with what the window holds.
     void LoginUser();
@@ -45,17 +46,12 @@ public:
     QLabel* lblSupportInfo;
     QPushButton* Command1;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
-    void previewKey(QKeyEvent* event, const QObject* receiver);
+    void declareLoginKeys(const std::vector<QWidget*>& focusOrder);
     void succeed();
 
     AppContext& ctx_;
     std::function<void()> openMainWindow_;
-    bool keyPreview_ = false;
     bool mainWindowOpened_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "gui/windows/window_keys.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QEvent>
@@ -18,6 +19,7 @@ namespace vistrel {
 namespace {
 
 const char* const kKeysName = "vistrel-window-keys";
+const char* const kModalReturnsName = "vistrel-modal-returns";
 
 // A text box of several lines types its own line breaks.
 bool keepsEnter(const QWidget* w) {
@@ -43,11 +45,14 @@ public:
     }
 
     void declare(const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape) {
+                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
         order_.assign(focusOrder.begin(), focusOrder.end());
         default_ = defaultButton;
         cancel_ = cancelButton;
         escape_ = std::move(escape);
+        enter_.clear();
+        for (EnterAction& e : enter)
+            enter_.push_back({e.within, std::move(e.action)});
         // Qt's own chain follows the same order, for whatever walks it.
         for (std::size_t i = 1; i < focusOrder.size(); ++i)
             QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
@@ -174,14 +179,20 @@ private:
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (command)
-                return false;
             if (auto* button = qobject_cast<QPushButton*>(focused)) {
+                if (command)
+                    return false;
                 if (usable(button, window_))
                     button->click();
                 return true;
             }
-            if (keepsEnter(focused) || !usable(default_, window_))
+            if (keepsEnter(focused))
+                return false;
+            if (std::function<void()> action = enterActionFor(focused)) {  // a copy: it may unload the window
+                action();
+                return true;
+            }
+            if (command || !usable(default_, window_))
                 return false;
             default_->click();
             return true;
@@ -198,12 +209,88 @@ private:
         }
     }
 
+    std::function<void()> enterActionFor(const QWidget* focused) const {
+        for (const Enter& e : enter_)
+            if (e.within && (e.within == &window_ || e.within == focused ||
+                             (focused && e.within->isAncestorOf(focused))))
+                return e.action;
+        return {};
+    }
+
+    struct Enter {
+        QPointer<QWidget> within;
+        std::function<void()> action;
+    };
+
     QWidget& window_;
     std::vector<QPointer<QWidget>> order_;
+    std::vector<Enter> enter_;
     QPointer<QPushButton> default_;
     QPointer<QPushButton> cancel_;
     std::function<void()> escape_;
     QPointer<QWidget> last_;
+};
+
+// Without a window manager nothing gives the keyboard back to the window a
+// modal window was opened over: once it closes, keys would go nowhere and
+// the menu's shortcuts do nothing until a click. One watcher for the whole
+// program hands it back, for message boxes and standard dialogs too.
+class ModalReturns : public QObject {
+public:
+    explicit ModalReturns(QObject* parent) : QObject(parent) {
+        setObjectName(QString::fromLatin1(kModalReturnsName));
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowActivate) {
+            returning_.clear();
+            return false;
+        }
+        if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !w->isModal())
+            return false;
+        QPointer<QWidget> owner;
+        std::erase_if(openedOver_, [w, &owner](const Opened& o) {
+            if (o.modal == w)
+                owner = o.owner;
+            return !o.modal || o.modal == w;
+        });
+        if (type == QEvent::Show) {
+            // Shown right after another closed, the keyboard may still be
+            // on its way back to that one's owner.
+            QWidget* over = QApplication::activeWindow();
+            if (!over || over == w)
+                over = returning_;
+            if (over && over != w)
+                openedOver_.push_back({w, over});
+        } else {
+            giveBack(owner);
+        }
+        return false;
+    }
+
+private:
+    void giveBack(QWidget* owner) {
+        if (!owner || !owner->isVisible())
+            return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != owner)
+            return;  // another modal window holds the keyboard
+        returning_ = owner;
+        owner->activateWindow();
+    }
+
+    struct Opened {
+        QPointer<QWidget> modal;
+        QPointer<QWidget> owner;
+    };
+    std::vector<Opened> openedOver_;
+    QPointer<QWidget> returning_;
 };
 
 Keyboard* keyboardOf(QWidget& window) {
@@ -214,11 +301,13 @@ Keyboard* keyboardOf(QWidget& window) {
 }  // namespace
 
 void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape) {
+                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
+    if (!qApp->findChild<QObject*>(QString::fromLatin1(kModalReturnsName), Qt::FindDirectChildrenOnly))
+        new ModalReturns(qApp);
     Keyboard* k = keyboardOf(window);
     if (!k)
         k = new Keyboard(window);
-    k->declare(focusOrder, defaultButton, cancelButton, std::move(escape));
+    k->declare(focusOrder, defaultButton, cancelButton, std::move(escape), std::move(enter));
 }
 
 void focusWindow(QWidget& window) {

@@ -15,19 +15,33 @@ namespace vistrel {
 //   the control that last had it there, else to the first control of the
 //   focus order that can take it;
 // - Enter and Space press a focused command button;
-// - Enter elsewhere presses the default button (a multi-line text box keeps
-//   Enter); the default button is drawn as such;
+// - Enter elsewhere does what the window declares for the control, else
+//   presses the default button (a multi-line text box keeps Enter); the
+//   default button is drawn as such;
 // - Escape presses the cancel button, and does nothing without one;
 // - Tab and Shift+Tab go round the window's own controls and never leave it.
 // A window without a minimise box is shown again at once when a window
 // manager minimises it all the same, and so is the window it belongs to.
+// Once any window has declared its keys, every modal window of the program
+// (message boxes and standard dialogs too) gives the keyboard back, when it
+// closes, to the window it was opened over.
 //
+// What Enter does in a control, or anywhere in a part of the window (the
+// window itself included), in place of the default button. It acts whatever
+// the modifiers, as a key-down handler of its own would; a focused command
+// button and a multi-line text box still keep Enter.
+struct EnterAction {
+    QWidget* within;
+    std::function<void()> action;
+};
+
 // Gives `window` its keyboard, or replaces what it had; call it once the
 // window's controls exist. `escape` is what Escape does in a window without
-// a cancel button; nothing when empty.
+// a cancel button; nothing when empty. Of `enter`, the first entry whose
+// control is or holds the focused one acts.
 void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder,
                  QPushButton* defaultButton = nullptr, QPushButton* cancelButton = nullptr,
-                 std::function<void()> escape = {});
+                 std::function<void()> escape = {}, std::vector<EnterAction> enter = {});
 
 // Focus to the window's own control, as when it is shown: the last one
 // focused there, else the first of its focus order that can take it.

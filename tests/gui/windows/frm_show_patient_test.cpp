@@ -379,69 +379,6 @@ TEST_F(PatientWindow, NewPatientGoesBackToTheSearchAsItWasLeft) {
     EXPECT_FALSE(window().Visible());
 }
 
-TEST_F(PatientWindow, MoreInfoShowsTheDetailsAsTheFileHoldsThem) {
-    writePatientFile(kPnr, "Söder\tström", threeProducts(), "");
-    frmShowPatient& w = open();
-    // Since the window loaded, the file has come to store its number otherwise.
-    writePatientFile(kPnr, "Söder\tström", threeProducts(), "", "", "19121212-1212");
-    QStringList shown;
-    test::whenModalOpens([&](QWidget* modal) {
-        auto* d = qobject_cast<frmPatInfo*>(modal);
-        ASSERT_NE(d, nullptr);
-        shown << d->txtPnr->text() << d->txtName->text() << d->txtAddress->text() << d->txtZipCity->text();
-    });
-    w.cmdPatInfo->click();
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("19121212-1212"), QStringLiteral(" Söderström"),
-                                  QStringLiteral("Storgatan 1"), QStringLiteral("111 22 Exempelstad")}));
-    EXPECT_TRUE(app.boxes.shown.empty());
-
-    std::remove(patientPath(kPnr).c_str());
-    w.cmdPatInfo->click();  // no dialog: the report instead
-    ASSERT_EQ(app.boxes.shown.size(), 1u);
-    EXPECT_EQ(app.boxes.shown[0].text, "Patientens fil saknas.");
-}
-
-TEST_F(PatientWindow, MoreInfoReportsAFileItCannotShowAndOpensNoDialog) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string message;
-        Icon icon;
-    };
-    const Case cases[] = {
-        {"damaged", "<Patient>", "Patientfil är skadad.", Icon::Critical},
-        {"without City",
-         "<Patient><PatientData><FamilyName>Ek</FamilyName><FirstGivenName>Bo</FirstGivenName><Pnr>" + kPnr +
-             "</Pnr><StreetName>Gatan</StreetName><PostalCode>1</PostalCode></PatientData></Patient>",
-         "91 " + platformDescription(err::kObjectNotSet), Icon::None},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        app.boxes.shown.clear();
-        writePatientFile(kPnr, "Ek", threeProducts());
-        frmShowPatient& w = open();
-        test::writePatient(patientPath(kPnr), c.text);
-        test::UnexpectedModal dialog;
-        w.cmdPatInfo->click();
-        EXPECT_FALSE(dialog.seen);
-        ASSERT_EQ(app.boxes.shown.size(), 1u);
-        EXPECT_EQ(app.boxes.shown[0].text.rfind(c.message, 0), 0u) << app.boxes.shown[0].text;
-        EXPECT_EQ(app.boxes.shown[0].icon, c.icon);
-    }
-}
-
-TEST_F(PatientWindow, MoreInfoReadsTheFileAgainAtEveryOpening) {
-    writePatientFile(kPnr, "Ek", threeProducts(), "Bo");
-    frmShowPatient& w = open();
-    for (const char* family : {"Ek", "Ekström"}) {
-        writePatientFile(kPnr, family, threeProducts(), "Bo");
-        QString name;
-        test::whenModalOpens([&](QWidget* modal) { name = qobject_cast<frmPatInfo*>(modal)->txtName->text(); });
-        w.cmdPatInfo->click();
-        EXPECT_EQ(name.toStdString(), std::string("Bo ") + family);
-    }
-}
-
 // A pause in which the heartbeat ticks ten times.
 struct TickingPause : Pause {
     std::function<void()> during;

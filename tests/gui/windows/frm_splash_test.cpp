@@ -147,6 +147,41 @@ TEST_F(LoginWindow, EnterInEitherTextBoxOrOnAButtonStartsExactlyOneAttempt) {
     }
 }
 
+// With a remembered user the window declares its keys again at load: Enter
+// in either box, or with no control focused, still starts one attempt.
+TEST_F(LoginWindow, ARememberedUsersEnterStartsExactlyOneAttempt) {
+    const std::vector<std::function<QWidget*(frmSplash&)>> targets{
+        [](frmSplash& w) { return w.txtPassword; },
+        [](frmSplash& w) { return w.txtUsername; },
+        [](frmSplash& w) -> QWidget* { return &w; },
+    };
+    for (const auto& target : targets) {
+        test::TestApp fresh;
+        writeSettings(fresh.ctx, "1", "anna");
+        int opened = 0;
+        frmSplash window(fresh.ctx, [&] { ++opened; });
+        window.Form_Load();
+        window.show();
+        QWidget* to = target(window);
+        SCOPED_TRACE(to->metaObject()->className());
+        window.txtPassword->setText(QStringLiteral("hemligt"));
+        fresh.http.replies.push_back([](const std::string&, const std::string&) {
+            return answer("<Message><Status>0</Status></Message>");
+        });
+        if (to == &window) {
+            if (QWidget* f = window.focusWidget())
+                f->clearFocus();
+        } else {
+            to->setFocus();
+        }
+
+        pressEnter(to);
+
+        EXPECT_EQ(fresh.http.posts.size(), 1u);
+        EXPECT_EQ(opened, 1);
+    }
+}
+
 TEST_F(LoginWindow, EnterOnAFocusedAvslutaEndsTheProgramWithoutAnAttempt) {
     splash.Form_Load();
     splash.show();

@@ -8,14 +8,19 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
+#include "gui/adapters/qt_message_box.h"
 #include "gui/widgets/flex_grid_view.h"
 #include "gui/windows/frm_about.h"
 #include "gui/windows/frm_allergic_history.h"
@@ -24,6 +29,7 @@
 #include "gui/windows/frm_pat_info.h"
 #include "gui/windows/frm_settings.h"
 #include "gui/windows/frm_splash.h"
+#include "gui/windows/window_keys.h"
 #include "patient_windows.h"
 #include "records/medicine_grids.h"
 
@@ -67,6 +73,11 @@ struct Keys : test::PatientWindows {
         return it == browser->fields.end() ? std::string() : it->second;
     }
     bool patientShown() { return hub->showPatientExists() && hub->showPatient().Visible(); }
+    // A medicine in the notes window, with its warning's history.
+    void writeNotedWithHistory() {
+        write(productXml({{"ID", "A1"}, {"RegNr", "R1"}, {"AllergicHistory", "1"}, {"ExtendedMedicalInfo", "Ta med mat"}}),
+              test::historyXml("R1", "1", "Klåda"));
+    }
 };
 
 // Every way the search window opens the patient window.
@@ -255,6 +266,27 @@ TEST_F(Keys, TheSearchWindowsButtonsTakeEnter) {
     EXPECT_EQ(focused(), search().txtSearch);
 }
 
+// Enter in the search box searches and Enter in the list opens, whatever
+// the shift state, with the keys to the focused control.
+TEST_F(Keys, TheSearchWindowsEnterSearchesAndOpensWhateverTheShiftState) {
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier},
+                                           Qt::KeyboardModifiers{Qt::ControlModifier}}) {
+            SCOPED_TRACE(testing::Message() << "key " << enter << ", modifiers " << mods.toInt());
+            typeInSearch("1912");
+            key(enter, mods);
+            ASSERT_EQ(search().List1->count(), 1);
+            ASSERT_EQ(focused(), search().List1);
+            key(enter, mods);
+            EXPECT_TRUE(patientShown());
+            EXPECT_EQ(focused(), hub->showPatient().chkMode);
+            EXPECT_TRUE(app.boxes.shown.empty());
+            hub->unloadShowPatient();
+            flush();
+        }
+    }
+}
+
 TEST_F(Keys, TheHistoryWindowsDefaultButtonTakesEnterFromTheGridAndEscapeDoesNothing) {
     kOpenings[0].open(*this);
     hub->showPatient().cmdAllergicHistory->click();
@@ -345,6 +377,286 @@ TEST_F(Keys, OnlyTheLeftButtonMovesThePatientGridsRow) {
     press(*p.FlexGridCtl, 2, grid::medication::kMedicineCol);
     EXPECT_EQ(p.FlexGrid.Row(), 2);
     EXPECT_NE(p.Frame1->title(), caption);
+}
+
+// ---- Enter declared for a control ----
+
+namespace {
+
+// A window of its own: a box with its own Enter, a plain box, a note box, a
+// button and the default button.
+struct EnterWindow {
+    QWidget window;
+    QLineEdit* own = new QLineEdit(&window);
+    QLineEdit* plain = new QLineEdit(&window);
+    QPlainTextEdit* note = new QPlainTextEdit(&window);
+    QPushButton* other = new QPushButton(QStringLiteral("Annan"), &window);
+    QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
+    int ownEnters = 0, windowEnters = 0, others = 0, oks = 0;
+
+    EnterWindow() {
+        QObject::connect(other, &QPushButton::clicked, [this] { ++others; });
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++oks; });
+    }
+    void declare(bool windowWide) {
+        std::vector<EnterAction> enter{{own, [this] { ++ownEnters; }}};
+        if (windowWide)
+            enter.push_back({&window, [this] { ++windowEnters; }});
+        declareKeys(window, {own, plain, note, other, ok}, ok, nullptr, {}, enter);
+    }
+};
+
+// Lets every key through, as another part of the program might watch them.
+struct Watcher : QObject {
+    bool eventFilter(QObject*, QEvent*) override { return false; }
+};
+
+}  // namespace
+
+// Enter declared for a control acts once, before the default button, with
+// whatever modifiers; a focused button and a note box keep Enter; and none
+// of it hangs on the order in which the window declared its keys and other
+// watchers came to its controls.
+TEST(EnterDeclaredForAControl, ActsOnceWhateverTheOrderOfDeclarationAndWatchers) {
+    test::qtApp();
+    struct Road {
+        const char* name;
+        std::function<void(EnterWindow&, Watcher&)> build;
+    };
+    const Road roads[] = {
+        {"declared once", [](EnterWindow& w, Watcher&) { w.declare(false); }},
+        {"a watcher before the declaration",
+         [](EnterWindow& w, Watcher& watcher) {
+             w.own->installEventFilter(&watcher);
+             w.declare(false);
+         }},
+        {"a watcher after the declaration",
+         [](EnterWindow& w, Watcher& watcher) {
+             w.declare(false);
+             w.own->installEventFilter(&watcher);
+         }},
+        {"declared again after a watcher came",
+         [](EnterWindow& w, Watcher& watcher) {
+             w.declare(false);
+             w.own->installEventFilter(&watcher);
+             w.declare(false);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EnterWindow w;
+        Watcher watcher;
+        road.build(w, watcher);
+        w.window.show();
+        struct Press {
+            QWidget* to;
+            Qt::KeyboardModifiers mods;
+            int own, oks, others;  // the counts after it
+        };
+        const Press presses[] = {
+            {w.own, {}, 1, 0, 0},
+            {w.own, Qt::ControlModifier, 2, 0, 0},  // the modifiers are not looked at
+            {w.plain, {}, 2, 1, 0},                 // the default button
+            {w.plain, Qt::ControlModifier, 2, 1, 0},
+            {w.other, {}, 2, 1, 1},  // the focused button
+            {w.note, {}, 2, 1, 1},   // a line break in the note
+        };
+        for (const Press& p : presses) {
+            p.to->setFocus();
+            QTest::keyClick(p.to, Qt::Key_Return, p.mods);
+            EXPECT_EQ(w.ownEnters, p.own) << p.to->metaObject()->className();
+            EXPECT_EQ(w.oks, p.oks) << p.to->metaObject()->className();
+            EXPECT_EQ(w.others, p.others) << p.to->metaObject()->className();
+        }
+        EXPECT_EQ(w.note->toPlainText(), QStringLiteral("\n"));
+    }
+}
+
+// Declared for the window itself, Enter acts wherever the focus is in it
+// (and with none), except on a focused button or in a note box.
+TEST(EnterDeclaredForAControl, OneForTheWindowActsEverywhereInIt) {
+    test::qtApp();
+    EnterWindow w;
+    w.declare(true);
+    w.window.show();
+    for (QWidget* to : std::initializer_list<QWidget*>{w.own, w.plain}) {
+        to->setFocus();
+        QTest::keyClick(to, Qt::Key_Return);
+    }
+    EXPECT_EQ(w.ownEnters, 1);  // its own entry comes first
+    EXPECT_EQ(w.windowEnters, 1);
+    if (QWidget* f = w.window.focusWidget())
+        f->clearFocus();
+    QTest::keyClick(&w.window, Qt::Key_Enter);
+    EXPECT_EQ(w.windowEnters, 2);
+    w.other->setFocus();
+    QTest::keyClick(w.other, Qt::Key_Return);
+    EXPECT_EQ(w.others, 1);
+    EXPECT_EQ(w.windowEnters, 2);
+    EXPECT_EQ(w.oks, 0);
+}
+
+// ---- The keyboard after a modal window ----
+
+namespace {
+
+// A key as the keyboard sends it: to the window that has the keyboard, if
+// any window has it.
+void typed(Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr) << "no window has the keyboard";
+    QTest::keyClick(w, k, mods);
+}
+
+// Keys to the focused control, inside a modal window's own loop: nothing
+// else runs in between, as for a user's keys.
+void keys(std::initializer_list<Qt::Key> ks) {
+    for (Qt::Key k : ks)
+        Keys::key(k);
+}
+
+bool activeSoon(QWidget* w) {
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
+}
+
+// One road to a modal window: what leads to it (returns once it closed), the
+// keys that close it, and the control the focus should come back to.
+struct ModalRoad {
+    const char* name;
+    friend void PrintTo(const ModalRoad& r, std::ostream* os) { *os << r.name; }
+    std::function<void(Keys&)> before;
+    std::function<void(Keys&)> open;
+    std::function<void()> close;
+    std::function<QWidget*(Keys&)> focusBack;
+};
+
+const ModalRoad kModalRoads[] = {
+    {"AboutBoxByCtrlOClosedByEscape", [](Keys&) {},
+     [](Keys&) { typed(Qt::Key_O, Qt::ControlModifier); }, [] { keys({Qt::Key_Escape}); },
+     [](Keys& t) -> QWidget* { return t.search().txtSearch; }},
+    {"SettingsByCtrlIClosedByAvbryt", [](Keys&) {},
+     [](Keys&) { typed(Qt::Key_I, Qt::ControlModifier); }, [] { keys({Qt::Key_Backtab, Qt::Key_Return}); },
+     [](Keys& t) -> QWidget* { return t.search().txtSearch; }},
+    {"DetailsDialogClosedByEnter",
+     [](Keys& t) { t.openPatient().cmdPatInfo->setFocus(); },
+     [](Keys&) { typed(Qt::Key_Return); }, [] { keys({Qt::Key_Return}); },
+     [](Keys& t) -> QWidget* { return t.hub->showPatient().cmdPatInfo; }},
+    {"ModalHistoryWindowClosedByEnter",
+     [](Keys& t) {
+         t.writeNotedWithHistory();
+         t.openNotes().cmdAllergicHistory->setFocus();
+     },
+     [](Keys&) { typed(Qt::Key_Return); }, [] { keys({Qt::Key_Return}); },
+     [](Keys& t) -> QWidget* { return t.hub->extendedInfo().cmdAllergicHistory; }},
+    {"ReasonDialogClosedByAvbryt",
+     [](Keys& t) {
+         t.writeNotedWithHistory();
+         t.openNotes().chkAllergic->setFocus();
+     },
+     [](Keys&) { typed(Qt::Key_Space); }, [] { keys({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}); },
+     [](Keys& t) -> QWidget* { return t.hub->extendedInfo().chkAllergic; }},
+    {"MedicineNoteClosedByOK", [](Keys& t) { t.openPatient(); },
+     [](Keys& t) { Keys::press(*t.hub->showPatient().FlexGridCtl, 1, grid::medication::kTickCol); },
+     [] { keys({Qt::Key_Tab, Qt::Key_Return}); },
+     [](Keys& t) -> QWidget* { return t.hub->showPatient().FlexGridCtl; }},
+    {"MessageBoxClosedByEnter", [](Keys&) {},
+     [](Keys&) { QtMessageBoxes().show("Ange personnummer vid sökning", "Vistrel", Icon::None, Buttons::Ok); },
+     [] { keys({Qt::Key_Return}); }, [](Keys& t) -> QWidget* { return t.search().txtSearch; }},
+    {"QuestionBoxAnsweredByEscape", [](Keys&) {},
+     [](Keys&) {
+         QtMessageBoxes().show("Vill du verkligen avsluta Vistrel?", "Vistrel", Icon::Exclamation,
+                               Buttons::YesNo);
+     },
+     [] { keys({Qt::Key_Escape}); }, [](Keys& t) -> QWidget* { return t.search().txtSearch; }},
+};
+
+struct AfterAModal : Keys, ::testing::WithParamInterface<ModalRoad> {};
+
+}  // namespace
+
+TEST_P(AfterAModal, TheWindowItWasOpenedOverHasTheKeyboardAndTheMenusKeysActAtOnce) {
+    const ModalRoad& road = GetParam();
+    hub->showSearchWindow();
+    road.before(*this);
+    ASSERT_NE(focused(), nullptr);
+    bool closed = false;
+    test::whenModalOpens([&](QWidget* modal) {
+        ASSERT_TRUE(inFront(modal));
+        road.close();
+        closed = !modal->isVisible();
+    });
+    road.open(*this);
+    flush();
+    ASSERT_TRUE(closed) << "the keys did not close it";
+
+    mainApp& main = hub->mainWindow();
+    ASSERT_TRUE(activeSoon(&main));
+    EXPECT_EQ(focused(), road.focusBack(*this));
+
+    // Ctrl+O opens the About box at once, and Alt+H the help menu.
+    bool about = false;
+    test::whenModalOpens([&](QWidget* modal) {
+        about = qobject_cast<frmAbout*>(modal) != nullptr;
+        keys({Qt::Key_Escape});
+    });
+    typed(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(about);
+    ASSERT_TRUE(activeSoon(&main));
+    typed(Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.Help->isVisible(); }, 1000));
+    main.Help->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModalWindow, AfterAModal, ::testing::ValuesIn(kModalRoads),
+                         [](const ::testing::TestParamInfo<ModalRoad>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The reason dialog over the medicine note: each gives the keyboard back to
+// the window below it, and a message box shown right after a dialog closed
+// gives it back to the same window.
+TEST_F(Keys, AModalOverAModalGivesTheKeyboardBackToTheOneBelow) {
+    openPatient();
+    bool reasonClosed = false;
+    bool boxClosed = false;
+    QPointer<frmMedicalNote> note;
+    test::whenModalOpens([&](QWidget* w) {
+        note = qobject_cast<frmMedicalNote*>(w);
+        ASSERT_NE(note, nullptr);
+        ASSERT_TRUE(inFront(note));
+        note->chkAllergic->setFocus();
+        test::whenModalOpens([&](QWidget* reason) {
+            ASSERT_NE(qobject_cast<frmAllergicExtendedInfo*>(reason), nullptr);
+            ASSERT_TRUE(inFront(reason));
+            keys({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return});  // "Avbryt"
+            reasonClosed = !reason->isVisible();
+        });
+        typed(Qt::Key_Space);
+        EXPECT_TRUE(reasonClosed);
+        EXPECT_TRUE(activeSoon(note));
+        EXPECT_EQ(focused(), note->chkAllergic);
+
+        // A box shown right after a dialog closed, before the keyboard is
+        // back, closed by its key.
+        test::whenModalOpens([&](QWidget*) { keys({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}); });
+        hub->askReason({false, "ShowPat"}, [](const std::string&) {});
+        test::whenModalOpens([&](QWidget* box) {
+            keys({Qt::Key_Return});
+            boxClosed = !box->isVisible();
+        });
+        QtMessageBoxes().show("Fel uppstod: ", "Vistrel", Icon::None, Buttons::Ok);
+        EXPECT_TRUE(boxClosed);
+        EXPECT_TRUE(activeSoon(note));
+        EXPECT_EQ(focused(), note->chkAllergic);
+        keys({Qt::Key_Backtab, Qt::Key_Return});  // "OK"
+        if (note && note->isVisible())
+            note->cmdSave->click();  // the keys went astray: the test goes on all the same
+    });
+    press(*hub->showPatient().FlexGridCtl, 1, grid::medication::kTickCol);
+    flush();
+    EXPECT_TRUE(note.isNull());
+    EXPECT_TRUE(activeSoon(&hub->mainWindow()));
+    EXPECT_TRUE(hub->showPatient().isAncestorOf(focused()));
 }
 
 // ---- Window decorations ----

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "platform/clock.h"
+
+using namespace vistrel;
+
+// The Swedish regional forms, every field at its full width.
+TEST(Clock, StampsAreInTheSwedishRegionalForm) {
+    const struct {
+        DateTime t;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {{2024, 3, 5, 7, 8, 9}, "2024-03-05", "07:08:09"},
+        {{1999, 12, 31, 23, 59, 59}, "1999-12-31", "23:59:59"},
+        {{987, 1, 1, 0, 0, 0}, "0987-01-01", "00:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortDate(c.t), c.date);
+        EXPECT_EQ(longTime(c.t), c.time);
+        EXPECT_EQ(auditTime(c.t), std::string(c.date) + " " + c.time);
+    }
+}
+
+// The local time of day, months and years counted as people count them.
+TEST(Clock, TheSystemClockGivesTheLocalTime) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        const DateTime now = SystemClock().now();
+        if (std::time(nullptr) != before)
+            continue;  // the second turned over between the two readings
+        std::tm local {};
+        localtime_r(&before, &local);
+        char expected[32];
+        std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &local);
+        EXPECT_EQ(auditTime(now), expected);
+        return;
+    }
+    FAIL() << "the clock never held still for a second";
+}
