@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,6 +16,7 @@
 #include "gui/windows/frm_medical_note.h"
 #include "gui/windows/window_hub.h"
 #include "hub_fixture.h"
+#include "idle_memory.h"
 #include "patient_windows.h"
 #include "platform/memory.h"
 #include "records/medicine_grids.h"
@@ -27,6 +25,7 @@ using namespace vistrel;
 
 using HubServices = test::HubFixture;
 using PatientWindowsLeft = test::PatientWindows;
+using test::idleBytes;
 
 // A hub missing a service refuses to come into being, so that no test runs
 // the real import, folder picker or browser by forgetting one.
@@ -149,21 +148,6 @@ TEST_P(KeptDocument, IsLetGoOnceNoWindowShowsThePatient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, KeptDocument, ::testing::ValuesIn(kRoads));
-
-namespace {
-// Resident memory the process holds but does not use: what the allocator
-// keeps of what was freed (and a few megabytes of program and stacks).
-long idleBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    const struct mallinfo2 used = mallinfo2();
-    return resident * ::sysconf(_SC_PAGESIZE) - static_cast<long>(used.uordblks) - static_cast<long>(used.hblkhd);
-}
-}  // namespace
 
 // The memory a large patient took goes back to the system once no window
 // shows the patient, but for what an ordinary patient needs, with the
