@@ -17,6 +17,8 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include "bench_support.h"
 #include "bench_support.inc"
@@ -173,29 +175,35 @@ void BM_TakeOut(benchmark::State& state) {
 
 // The memory measure proper, in a process of its own that has done nothing
 // before (so no memory an earlier step freed is at hand) on a file another
-// process wrote: the window opened, then one take-out. Writes the resident
-// bytes of both moments to stdout.
+// process wrote: the window opened, one take-out, then "Välj ny patient".
+// Writes the resident bytes of the three moments to stdout.
 int measureMemory(const std::string& folder) {
     Program program(folder);
     frmShowPatient& w = program.hub->showPatient();
     w.ReadPatientFolder(kPnr);
+    w.Show();
     w.FlexGrid.setRow(1);
     w.FlexGrid_SelChange();
     const std::size_t open = bench::residentBytes();
     takeOut(w, w.FlexGrid.TextMatrix(1, 7), *program.hub);
     const std::size_t after = bench::residentBytes();
-    std::printf("%zu %zu\n", open, after);
+    w.cmdNyPatient_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::size_t left = bench::residentBytes();
+    std::printf("%zu %zu %zu\n", open, after, left);
     return 0;
 }
 
 constexpr const char kMemoryFlag[] = "--measure-memory-in=";
 
 // x_open: memory after a take-out over memory with the window open, from a
-// fresh run of this program on the folder (measureMemory).
+// fresh run of this program on the folder (measureMemory); left_MB what the
+// program holds once the patient is left.
 void BM_MemoryAfterTakeOut(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     double open = 0;
     double after = 0;
+    double left = 0;
     for (auto _ : state) {
         const std::string flag = kMemoryFlag + s.folder;
         int out[2];
@@ -217,16 +225,18 @@ void BM_MemoryAfterTakeOut(benchmark::State& state) {
         ::close(out[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
-        std::size_t o = 0, a = 0;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(line, "%zu %zu", &o, &a) != 2) {
+        std::size_t o = 0, a = 0, l = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(line, "%zu %zu %zu", &o, &a, &l) != 3) {
             state.SkipWithError("the measuring process failed");
             return;
         }
         open = static_cast<double>(o);
         after = static_cast<double>(a);
+        left = static_cast<double>(l);
     }
     state.counters["open_MB"] = open / (1 << 20);
     state.counters["after_MB"] = after / (1 << 20);
+    state.counters["left_MB"] = left / (1 << 20);
     state.counters["x_open"] = after / open;
 }
 
