@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include "platform/http.h"
 #include "platform/memory.h"
@@ -20,6 +22,15 @@ xml::Document makePatient(int entries);
 
 // A scratch folder for the benchmark's files.
 std::string scratchFolder();
+
+// The bare floor that whole-file storage of scrambled text allows, written
+// here with plain system calls and pugixml, none of it the program's own:
+// - bare load: the whole file read, unscrambled, parsed by pugixml;
+// - bare safe replace: the document serialised by pugixml, scrambled,
+//   written to a temporary file that is flushed to disk and renamed over
+//   the target, then the folder flushed.
+std::unique_ptr<pugi::xml_document> bareLoad(const std::string& path);
+void bareSafeReplace(const pugi::xml_document& doc, const std::string& path);
 
 // Services of a program that shows no message, never ends and has no
 // network: the program needs them and the benchmarks measure none.

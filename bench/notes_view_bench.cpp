@@ -3,11 +3,13 @@
 // the load of the same file alone. The steps are measured without widgets
 // and as the window itself does them, for the generated patient (a few
 // noted medicines) and for one whose every entry is a noted medicine of its
-// own (a grid row each). Each iteration also loads the file alone, outside
-// the timing, and the counter x_load is the opening's time over the load's:
-// measured side by side, the ratio holds on a busy machine. Then the
-// selection of a row in the open window (its note panel filled), beside the
-// load. Sizes from the command line: --entries=10000,50000.
+// own (a grid row each). Each iteration also runs the bare load of the file
+// (bench_support.h: read, unscramble, pugixml parse, nothing of the
+// program's), outside the timing, and the counter x_bare_load is the
+// opening's time over the bare load's: measured side by side, the ratio
+// holds on a busy machine. Then the selection of a row in the open window
+// (its note panel filled), beside the bare load. Sizes from the command
+// line: --entries=10000,50000.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -62,15 +64,10 @@ std::string savedPatient(const benchmark::State& state) {
     return pnr;
 }
 
-// Times `open` per iteration, and a plain load of `path` beside it.
+// Times `open` per iteration, and the bare load of `path` beside it.
 void openBesideLoad(benchmark::State& state, const std::string& path, const std::function<void()>& open) {
     bench::timeBeside(
-        state, "x_load",
-        [&path] {
-            xml::Document doc = patient::LoadPatientFile(path);
-            benchmark::DoNotOptimize(doc.root());
-        },
-        open);
+        state, "x_bare_load", [&path] { benchmark::DoNotOptimize(bench::bareLoad(path)->first_child()); }, open);
 }
 
 void BM_Load(benchmark::State& state) {

@@ -1,14 +1,24 @@
 // The patient window on a patient of the sizes given (--entries=10000,50000):
 // opening it by the list road (load, grid filled, row 1, its details) and
 // taking a medicine out (toggle, save, reload, the medicine note read), each
-// beside the load (and save) of the same file alone; and the memory the
-// program holds after a take-out beside what it holds with the window open.
+// beside the bare floor of the same file (bench_support.h): the bare load,
+// and the bare load with a bare safe replace. Each counter's name says its
+// floor. The program's own load and save beside the same floors show where
+// storage alone stands. And the memory the program holds after a take-out
+// beside what it holds with the window open, measured in a fresh process.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include "bench_support.h"
 #include "bench_support.inc"
@@ -26,58 +36,93 @@ using namespace vistrel;
 
 namespace {
 
-// A program folder with one patient file of `entries` entries.
-struct Setup {
-    explicit Setup(int entries)
-        : folder(bench::scratchFolder() + "/window-" + std::to_string(entries)),
-          ctx{folder, clock, boxes, end, http, {}} {
+constexpr const char* kPnr = "191212121212";
+
+// A program with its windows on the data folder `folder`.
+struct Program {
+    explicit Program(const std::string& folder) : ctx{folder, clock, boxes, end, http, {}} {
         bench::viewApp();
-        std::filesystem::create_directories(folder);
         ctx.login.gDataPath = folder + "/";
         ctx.login.gSignature = "Dr Bench";
-        path = patient::PatientFilePath(ctx.login.gDataPath, kPnr);
-        xml::Document doc = bench::makePatient(entries);
-        patient::PatientField(doc, "Pnr").setText(kPnr);
-        patient::SavePatientFile(doc, path);
         hub = std::make_unique<WindowHub>(ctx, bench::quietServices());
     }
-    ~Setup() {
-        hub.reset();
-        std::filesystem::remove_all(folder);
-    }
-    static constexpr const char* kPnr = "191212121212";
-    std::string folder;
+    ~Program() { hub.reset(); }
     SystemClock clock;
     bench::QuietBoxes boxes;
     bench::NoEnd end;
     bench::NoHttp http;
     AppContext ctx;
-    std::string path;
     std::unique_ptr<WindowHub> hub;
 };
 
-void BM_LoadAlone(benchmark::State& state) {
-    Setup s(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(patient::LoadPatientFile(s.path));
+// A data folder with one patient file of `entries` entries, and the program.
+struct Setup {
+    explicit Setup(int entries) : folder(bench::scratchFolder() + "/window-" + std::to_string(entries)) {
+        std::filesystem::create_directories(folder);
+        path = patient::PatientFilePath(folder + "/", kPnr);
+        beside = folder + "/beside.xml";
+        xml::Document doc = bench::makePatient(entries);
+        patient::PatientField(doc, "Pnr").setText(kPnr);
+        patient::SavePatientFile(doc, path);
+        program = std::make_unique<Program>(folder);
+    }
+    ~Setup() {
+        program.reset();
+        std::filesystem::remove_all(folder);
+    }
+    std::string folder;
+    std::string path;
+    // Where the floors save: a save of the patient's own file would be
+    // another program's change, which the take-out must parse anew.
+    std::string beside;
+    std::unique_ptr<Program> program;
+};
+
+// The floors, as bench_support.h writes them.
+void bareLoadFloor(const std::string& path) {
+    benchmark::DoNotOptimize(bench::bareLoad(path)->first_child());
 }
 
-void BM_LoadAndSaveAlone(benchmark::State& state) {
-    Setup s(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        patient::SavePatientFile(patient::LoadPatientFile(s.path), s.path);
+void bareLoadAndReplaceFloor(const std::string& path, const std::string& beside) {
+    bench::bareSafeReplace(*bench::bareLoad(path), beside);
 }
 
-// x_load: the road's time over a plain load of the same file, side by side.
+void BM_BareLoad(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        bareLoadFloor(s.path);
+}
+
+// x_bare_load: the program's own load (read, unscramble, TABs removed,
+// parse, checks) over the bare load.
+void BM_LoadBeside(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    bench::timeBeside(
+        state, "x_bare_load", [&s] { bareLoadFloor(s.path); },
+        [&s] { benchmark::DoNotOptimize(patient::LoadPatientFile(s.path)); });
+}
+
+// x_bare_replace: the program's own save over the bare safe replace of the
+// same document, both beside the patient's file.
+void BM_SaveBeside(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    const xml::Document doc = patient::LoadPatientFile(s.path);
+    const std::unique_ptr<pugi::xml_document> bare = bench::bareLoad(s.path);
+    bench::timeBeside(
+        state, "x_bare_replace", [&] { bench::bareSafeReplace(*bare, s.beside); },
+        [&] { patient::SavePatientFile(doc, s.beside); });
+}
+
+// x_bare_load: the road's time over the bare load of the same file.
 void BM_OpenByTheListRoad(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
-    frmShowPatient& w = s.hub->showPatient();
+    frmShowPatient& w = s.program->hub->showPatient();
     bench::timeBeside(
-        state, "x_load", [&s] { benchmark::DoNotOptimize(patient::LoadPatientFile(s.path)); },
+        state, "x_bare_load", [&s] { bareLoadFloor(s.path); },
         [&w] {
             // Opened from the search window: no window has the file yet.
             patient::PatientFiles::forgetLoaded();
-            w.ReadPatientFolder(Setup::kPnr);
+            w.ReadPatientFolder(kPnr);
             w.FlexGrid.setRow(1);
             w.FlexGrid_SelChange();
         });
@@ -87,17 +132,17 @@ void BM_OpenByTheListRoad(benchmark::State& state) {
 // details of row 1 read anew from the file.
 void BM_ReadPatientFolder(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
-    frmShowPatient& w = s.hub->showPatient();
+    frmShowPatient& w = s.program->hub->showPatient();
     for (auto _ : state) {
         patient::PatientFiles::forgetLoaded();
-        w.ReadPatientFolder(Setup::kPnr);
+        w.ReadPatientFolder(kPnr);
     }
 }
 
 void BM_SelChange(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
-    frmShowPatient& w = s.hub->showPatient();
-    w.ReadPatientFolder(Setup::kPnr);
+    frmShowPatient& w = s.program->hub->showPatient();
+    w.ReadPatientFolder(kPnr);
     w.FlexGrid.setRow(1);
     for (auto _ : state)
         w.FlexGrid_SelChange();
@@ -105,53 +150,93 @@ void BM_SelChange(benchmark::State& state) {
 
 // What a click on a ticked box does, the note window's showing aside.
 void takeOut(frmShowPatient& w, const std::string& id, WindowHub& hub) {
-    w.updateMedicalList(id, Setup::kPnr);
-    hub.medicalNote().ReadPatientFile(id, Setup::kPnr);
+    w.updateMedicalList(id, kPnr);
+    hub.medicalNote().ReadPatientFile(id, kPnr);
     w.SelectFlexGridID(id);
 }
 
-// x_loadsave: a take-out with its reload and the medicine note over a plain
-// load and save; the medicine goes back in outside the timing. The plain
-// save writes a file beside the patient's: a save of the patient's own file
-// would be another program's change, which the take-out must parse anew.
+// x_bare_load_replace: a take-out with its reload and the medicine note over
+// the bare load and bare safe replace of the same file; the medicine goes
+// back in outside the timing.
 void BM_TakeOut(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
-    frmShowPatient& w = s.hub->showPatient();
-    w.ReadPatientFolder(Setup::kPnr);
+    WindowHub& hub = *s.program->hub;
+    frmShowPatient& w = hub.showPatient();
+    w.ReadPatientFolder(kPnr);
     const std::string id = w.FlexGrid.TextMatrix(1, 7);
-    const std::string beside = s.folder + "/beside.xml";
     bench::timeBeside(
-        state, "x_loadsave",
-        [&s, &beside] { patient::SavePatientFile(patient::LoadPatientFile(s.path), beside); },
-        [&] { takeOut(w, id, *s.hub); },
+        state, "x_bare_load_replace", [&s] { bareLoadAndReplaceFloor(s.path, s.beside); },
+        [&] { takeOut(w, id, hub); },
         [&] {
-            w.updateMedicalList(id, Setup::kPnr);
+            w.updateMedicalList(id, kPnr);
             w.SelectFlexGridID(id);
         });
 }
 
-// Run alone (--benchmark_filter=Memory) so no other benchmark's memory
-// counts: what the process holds with the window open, after one take-out,
-// and the ratio of the two.
+// The memory measure proper, in a process of its own that has done nothing
+// before (so no memory an earlier step freed is at hand) on a file another
+// process wrote: the window opened, one take-out, then "Välj ny patient".
+// Writes the resident bytes of the three moments to stdout.
+int measureMemory(const std::string& folder) {
+    Program program(folder);
+    frmShowPatient& w = program.hub->showPatient();
+    w.ReadPatientFolder(kPnr);
+    w.Show();
+    w.FlexGrid.setRow(1);
+    w.FlexGrid_SelChange();
+    const std::size_t open = bench::residentBytes();
+    takeOut(w, w.FlexGrid.TextMatrix(1, 7), *program.hub);
+    const std::size_t after = bench::residentBytes();
+    w.cmdNyPatient_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::size_t left = bench::residentBytes();
+    std::printf("%zu %zu %zu\n", open, after, left);
+    return 0;
+}
+
+constexpr const char kMemoryFlag[] = "--measure-memory-in=";
+
+// x_open: memory after a take-out over memory with the window open, from a
+// fresh run of this program on the folder (measureMemory); left_MB what the
+// program holds once the patient is left.
 void BM_MemoryAfterTakeOut(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
-    frmShowPatient& w = s.hub->showPatient();
     double open = 0;
     double after = 0;
+    double left = 0;
     for (auto _ : state) {
-        w.ReadPatientFolder(Setup::kPnr);
-        w.FlexGrid.setRow(1);
-        w.FlexGrid_SelChange();
-        open = static_cast<double>(bench::residentBytes());
-        const std::string id = w.FlexGrid.TextMatrix(1, 7);
-        takeOut(w, id, *s.hub);
-        after = static_cast<double>(bench::residentBytes());
-        state.PauseTiming();
-        w.updateMedicalList(id, Setup::kPnr);
-        state.ResumeTiming();
+        const std::string flag = kMemoryFlag + s.folder;
+        int out[2];
+        if (::pipe(out) != 0)
+            std::abort();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execl("/proc/self/exe", "patient_window_view_bench", flag.c_str(), static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        ::close(out[1]);
+        char line[128] = {};
+        std::size_t got = 0;
+        for (ssize_t n; got + 1 < sizeof line && (n = ::read(out[0], line + got, sizeof line - 1 - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::size_t o = 0, a = 0, l = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(line, "%zu %zu %zu", &o, &a, &l) != 3) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        open = static_cast<double>(o);
+        after = static_cast<double>(a);
+        left = static_cast<double>(l);
     }
     state.counters["open_MB"] = open / (1 << 20);
     state.counters["after_MB"] = after / (1 << 20);
+    state.counters["left_MB"] = left / (1 << 20);
     state.counters["x_open"] = after / open;
 }
 
@@ -162,14 +247,25 @@ void registerAll(const std::vector<int>& sizes) {
         b->Unit(benchmark::kMillisecond);
     };
     sized(benchmark::RegisterBenchmark("BM_MemoryAfterTakeOut", BM_MemoryAfterTakeOut)->Iterations(1));
-    sized(benchmark::RegisterBenchmark("BM_LoadAlone", BM_LoadAlone));
+    sized(benchmark::RegisterBenchmark("BM_BareLoad", BM_BareLoad));
+    sized(benchmark::RegisterBenchmark("BM_LoadBeside", BM_LoadBeside));
+    sized(benchmark::RegisterBenchmark("BM_SaveBeside", BM_SaveBeside));
     sized(benchmark::RegisterBenchmark("BM_OpenByTheListRoad", BM_OpenByTheListRoad));
     sized(benchmark::RegisterBenchmark("BM_ReadPatientFolder", BM_ReadPatientFolder));
     sized(benchmark::RegisterBenchmark("BM_SelChange", BM_SelChange));
-    sized(benchmark::RegisterBenchmark("BM_LoadAndSaveAlone", BM_LoadAndSaveAlone));
     sized(benchmark::RegisterBenchmark("BM_TakeOut", BM_TakeOut));
 }
 
 }  // namespace
 
-VISTREL_BENCHMARK_MAIN_SIZED(registerAll, 10000, 50000)
+int main(int argc, char** argv) {
+    // The allocator as the program sets it, in the measuring process too.
+    vistrel::tuneAllocator();
+    if (argc == 2 && std::strncmp(argv[1], kMemoryFlag, sizeof kMemoryFlag - 1) == 0)
+        return measureMemory(argv[1] + sizeof kMemoryFlag - 1);
+    registerAll(vistrel::bench::takeSizes(argc, argv, {10000, 50000}));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

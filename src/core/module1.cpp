@@ -18,50 +18,51 @@ bool canEncode(unsigned int code) {
 
 namespace {
 
-// Byte maps for both directions; -1 marks a byte that cannot be shifted.
-struct ShiftTables {
-    short encode[256];
-    short decode[256];
-    ShiftTables() {
-        for (int c = 0; c < 256; ++c) {
-            int up = c + ((c % 2 == 0) ? kScrambleEven : kScrambleOdd);
-            encode[c] = static_cast<short>(up <= 255 ? up : -1);
-            int down = c - ((c % 2 == 1) ? kScrambleEven : kScrambleOdd);
-            decode[c] = static_cast<short>(down >= 0 ? down : -1);
-        }
+// Every byte moved by the amount its parity selects, wrapping round; true
+// when none left 0 to 255. Without a branch, so the compiler handles many
+// bytes at a time: a patient file is tens of megabytes.
+bool shiftUp(std::string& bytes) {
+    constexpr unsigned char kLastEven = 255 - kScrambleEven;
+    constexpr unsigned char kLastOdd = 255 - kScrambleOdd;
+    unsigned char outside = 0;
+    for (char& ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool odd = c & 1;
+        const unsigned char by = odd ? kScrambleOdd : kScrambleEven;
+        const unsigned char last = odd ? kLastOdd : kLastEven;
+        outside |= static_cast<unsigned char>(c > last);
+        ch = static_cast<char>(c + by);
     }
-};
-
-const ShiftTables& tables() {
-    static const ShiftTables t;
-    return t;
+    return outside == 0;
 }
 
-// One pass; a byte that cannot be shifted undoes what was done before it,
-// so a failure leaves no partial result.
-void shiftBytes(std::string& bytes, const short (&map)[256], const short (&back)[256],
-                const char* what) {
-    const std::size_t n = bytes.size();
-    char* p = bytes.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        short to = map[static_cast<unsigned char>(p[i])];
-        if (to < 0) {
-            for (std::size_t j = 0; j < i; ++j)
-                p[j] = static_cast<char>(back[static_cast<unsigned char>(p[j])]);
-            raisePlatform(err::kInvalidArgument, what);
-        }
-        p[i] = static_cast<char>(to);
+bool shiftDown(std::string& bytes) {
+    unsigned char outside = 0;
+    for (char& ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        const unsigned char by = (c & 1) ? kScrambleEven : kScrambleOdd;
+        outside |= static_cast<unsigned char>(c < by);
+        ch = static_cast<char>(c - by);
     }
+    return outside == 0;
 }
 
 }  // namespace
 
+// Wrapping round, each shift is the exact inverse of the other for every
+// byte, so a failure undoes the whole pass and leaves no partial result.
 void encodeBytes(std::string& bytes) {
-    shiftBytes(bytes, tables().encode, tables().decode, "tecknet kan inte krypteras");
+    if (!shiftUp(bytes)) {
+        shiftDown(bytes);
+        raisePlatform(err::kInvalidArgument, "tecknet kan inte krypteras");
+    }
 }
 
 void decodeBytes(std::string& bytes) {
-    shiftBytes(bytes, tables().decode, tables().encode, "tecknet kan inte dekrypteras");
+    if (!shiftDown(bytes)) {
+        shiftUp(bytes);
+        raisePlatform(err::kInvalidArgument, "tecknet kan inte dekrypteras");
+    }
 }
 
 std::string EncodeText(std::string_view text) {

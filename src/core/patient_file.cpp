@@ -30,8 +30,10 @@ namespace {
 xml::Document loadScrambled(const std::string& path, bool removeTabs) {
     std::string bytes = files::readAllBytes(path);
     decodeBytes(bytes);
-    if (removeTabs)
-        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\t'), bytes.end());
+    // Most files hold no TAB: one memchr pass finds that.
+    const std::size_t tab = removeTabs ? bytes.find('\t') : std::string::npos;
+    if (tab != std::string::npos)
+        bytes.erase(std::remove(bytes.begin() + static_cast<std::ptrdiff_t>(tab), bytes.end(), '\t'), bytes.end());
     xml::Document doc;
     if (!doc.loadLatin1(bytes)) {
         AppError damaged = patientFileDamaged(doc.parseReason());
@@ -113,8 +115,9 @@ std::string StoredText(std::string_view text) {
 SavedVersion SavePatientFile(const xml::Document& doc, const std::string& path) {
     const std::string text = doc.xml();
     // A load drops every TAB and reads a CR as a line end; the
-    // serialisation writes both as they are.
-    const bool loadsAsSaved = text.find_first_of("\t\r") == std::string::npos;
+    // serialisation writes both as they are. One memchr pass for each
+    // (find_first_of calls memchr once per character).
+    const bool loadsAsSaved = text.find('\t') == std::string::npos && text.find('\r') == std::string::npos;
     std::string bytes = utf8ToLatin1WithReferences(text, canEncode);
     encodeBytes(bytes);
     return {files::writeAllBytes(path, bytes), loadsAsSaved};
@@ -149,9 +152,6 @@ std::vector<xml::Node> MedicalLists(const xml::Document& doc) {
     return doc.selectAll("//MedicalList");
 }
 
-std::vector<xml::Node> AllProducts(const xml::Document& doc) {
-    return doc.selectAll("//Product");
-}
 
 xml::Node ProductById(const xml::Document& doc, const std::string& id) {
     // What //Product[ID = $id] selects first, without a pass over the rest
@@ -257,6 +257,43 @@ std::vector<pugi::xml_node> productsOf(const xml::Document& doc) {
 }
 
 }  // namespace
+
+std::vector<xml::Node> AllProducts(const xml::Document& doc) {
+    const std::vector<pugi::xml_node> products = productsOf(doc);
+    return {products.begin(), products.end()};
+}
+
+namespace {
+
+// Whether `node` is, or holds, an element named Product.
+bool holdsProduct(pugi::xml_node node) {
+    if (isElement(node, "Product"))
+        return true;
+    bool found = false;
+    xml::walkElements(
+        node, [&found](pugi::xml_node n) { return found = isElement(n, "Product"); }, [](pugi::xml_node) {});
+    return found;
+}
+
+}  // namespace
+
+bool VisitProductsInLists(const xml::Document& doc, const std::function<void(const xml::Node&)>& visit) {
+    const pugi::xml_node root = doc.raw().document_element();
+    bool noneElsewhere = !isElement(root, "Product");
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (!isElement(child, "MedicalList")) {
+            noneElsewhere = noneElsewhere && !holdsProduct(child);
+            continue;
+        }
+        for (pugi::xml_node p = child.first_child(); p; p = p.next_sibling()) {
+            if (isElement(p, "Product"))
+                visit(xml::Node(p));
+            else
+                noneElsewhere = noneElsewhere && !holdsProduct(p);
+        }
+    }
+    return noneElsewhere;
+}
 
 CurrentAndNotCurrent ProductsByChecked(const xml::Document& doc) {
     CurrentAndNotCurrent out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,7 @@ public:
     void keep(const std::string& path, const SavedVersion& saved, xml::Document doc);
     // Lets go of the kept document.
     void forget();
+    bool holds() const { return doc_ != nullptr; }
     // Lets go of the kept document, handing it over when it is of `path`
     // and no reader holds it: a change may edit it instead of parsing the
     // file again, once it has seen the file still at that version.
@@ -95,6 +97,12 @@ xml::Node PatientDataNode(const xml::Document& doc);
 std::vector<xml::Node> MedicalLists(const xml::Document& doc);
 // //Product, in document order: newest first
 std::vector<xml::Node> AllProducts(const xml::Document& doc);
+// Gives `visit` each Product entry of the MedicalList lists under the root,
+// in document order, without a look inside it. True when nothing else in
+// the file (the root, its other children, the lists' other children) is or
+// holds a Product: then, unless an entry holds one inside itself, they are
+// exactly what //Product selects.
+bool VisitProductsInLists(const xml::Document& doc, const std::function<void(const xml::Node&)>& visit);
 // //Product[ID = id]: the first in document order, or null
 xml::Node ProductById(const xml::Document& doc, const std::string& id);
 // //Product[RegNr = r]: the RegNr group, newest first

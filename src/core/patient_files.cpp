@@ -98,4 +98,10 @@ void PatientFiles::forgetLoaded() {
     k.file.forget();
 }
 
+bool PatientFiles::keepsLoaded() {
+    Kept& k = kept();
+    std::lock_guard guard(k.lock);
+    return k.file.holds();
+}
+
 }  // namespace vistrel::patient

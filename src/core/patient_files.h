@@ -49,6 +49,8 @@ public:
 
     // Lets go of the kept document: no window shows a patient.
     static void forgetLoaded();
+    // Whether a document is kept (a long list takes hundreds of megabytes).
+    static bool keepsLoaded();
 
 private:
     std::string dataPath_;

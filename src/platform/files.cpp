@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -56,13 +57,18 @@ std::string readAllBytes(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseErrno(errno, path);
+    // Read straight into the text, sized to the file; a file that grows
+    // meanwhile is read to its end all the same.
     std::string out;
     struct stat st {};
+    std::size_t room = 1 << 16;
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
+        room = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t size = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (out.size() < size + 1)
+            out.resize(std::max(room, out.size() * 2));
+        ssize_t got = ::read(fd, out.data() + size, out.size() - size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -72,9 +78,10 @@ std::string readAllBytes(const std::string& path) {
         }
         if (got == 0)
             break;
-        out.append(buf, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    out.resize(size);
     return out;
 }
 
@@ -127,10 +134,13 @@ int openTemporary(const std::string& tmp) {
 
 namespace {
 
+long long nanoseconds(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 FileStamp stampFrom(const struct stat& st) {
     return FileStamp{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                     static_cast<unsigned long long>(st.st_size),
-                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+                     static_cast<unsigned long long>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 }  // namespace
@@ -194,13 +204,18 @@ FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
     }
     if (::fsync(fd) != 0)
         fail(errno);
-    // The rename keeps the file's identity, size and time: this is the
-    // version the target has once it is in place.
     struct stat written {};
     if (::fstat(fd, &written) != 0)
         fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         fail(errno);
+    // The rename sets the change time, so the version is read once the file
+    // is in place. Should its size or modification time differ from what
+    // was written, another program wrote it meanwhile: no version is given
+    // that any look could match.
+    struct stat placed {};
+    const bool ours = ::fstat(fd, &placed) == 0 && placed.st_size == written.st_size &&
+                      nanoseconds(placed.st_mtim) == nanoseconds(written.st_mtim);
     ::close(fd);
     // Make the rename itself durable.
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -208,7 +223,7 @@ FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    return stampFrom(written);
+    return ours ? stampFrom(placed) : FileStamp{};
 }
 
 bool endsInXml(std::string_view name) {

@@ -20,10 +20,13 @@ struct FileEntry {
 
 // What tells one version of a file from another: a whole-file write makes a
 // new file (the safe write renames one over the old), so its identity or
-// time changes.
+// time changes. A program may put the modification time back (a restore
+// from a backup); the change time it cannot set, so a rewrite in place
+// shows there too.
 struct FileStamp {
     unsigned long long device = 0, inode = 0, size = 0;
     long long modifiedNs = 0;
+    long long changedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/error.h"
 
@@ -81,8 +83,14 @@ std::string utf8ToLatin1WithReferences(std::string_view xml, bool (*keep)(unsign
     out.reserve(xml.size());
     std::size_t pos = 0;
     while (pos < xml.size()) {
-        // Runs of plain ASCII are copied whole.
+        // Runs of plain ASCII are copied whole; they are measured eight
+        // bytes at a time, as a patient file is tens of megabytes.
         std::size_t run = pos;
+        for (std::uint64_t word = 0; run + 8 <= xml.size(); run += 8) {
+            std::memcpy(&word, xml.data() + run, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
         while (run < xml.size() && static_cast<unsigned char>(xml[run]) < 0x80)
             ++run;
         out.append(xml.data() + pos, run - pos);
@@ -147,12 +155,33 @@ bool setsDirection(unsigned int c) {
            c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Whether any byte is 0xD6 or more, eight bytes at a time: a byte x is
+// when its top bit is set and (x & 0x7F) + 0x2A reaches 0x80, which no
+// byte's sum carries into the next.
+bool mayDirect(std::string_view text) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+    constexpr std::uint64_t kUp = 0x2A2A2A2A2A2A2A2AULL;
+    std::size_t i = 0;
+    for (std::uint64_t w = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&w, text.data() + i, 8);
+        if (w & ((w & kLow7) + kUp) & kTop)
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0xD6)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void appendIsolated(std::string& out, std::string_view text) {
-    // Plain ASCII sets no direction: the common case costs one scan.
+    // Every character that sets a direction lies at U+0590 or above, whose
+    // first byte in UTF-8 is 0xD6 or more: plain and Latin-1 text costs one
+    // scan.
     bool directed = false;
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (mayDirect(text))
         for (std::size_t pos = 0; pos < text.size() && !directed;) {
             const unsigned int c = nextCodePoint(text, pos);
             directed = c != 0xFFFFFFFF && setsDirection(c);

@@ -177,13 +177,8 @@ void FlexGrid::AddItem(const std::string& text) {
 
 void FlexGrid::Clear() {
     for (auto& row : cells_)
-        for (Cell& cell : row) {
-            // The text's room stays for the refill that follows.
-            std::string room = std::move(cell.text);
-            room.clear();
-            cell = Cell{};
-            cell.text = std::move(room);
-        }
+        for (Cell& cell : row)
+            cell.clear();
     notify(GridChange::Kind::Reset);
 }
 

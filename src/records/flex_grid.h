@@ -74,6 +74,15 @@ struct Cell {
     std::int32_t foreColor = kDefaultColor;
     bool bold = false;
     int alignment = kAlignDefault;
+
+    // As a new cell, the text keeping its room for a refill.
+    void clear() {
+        text.clear();
+        picture = nullptr;
+        foreColor = kDefaultColor;
+        bold = false;
+        alignment = kAlignDefault;
+    }
 };
 
 // What changed, for a view that follows the grid.

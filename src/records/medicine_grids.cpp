@@ -1,12 +1,16 @@
 #include "records/medicine_grids.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/patient_file.h"
+#include "platform/error.h"
 #include "platform/text.h"
 #include "records/grid_rules.h"
 
@@ -76,9 +80,14 @@ constexpr HeaderLayout kNotesHeaders[] = {
     {9, "Dosering", 4000, kAlignCentre},
 };
 
-// The children of a product entry that a row shows, found in one pass over
-// the entry (the first of each name), so a long list costs one look at each
-// child instead of one search per cell.
+// The texts of the children of a product entry that a row shows, read in
+// one pass over the entry (the first child of each name), so a long list
+// costs one look at each child instead of one search per cell. Each text is
+// read when its element is met: it lies beside the element in memory, and a
+// long list lies far beyond the processor's caches. The same pass notes
+// whether any Checked child reads "1" or "0", as the selections of the
+// current and the taken-out entries compare them, and whether any child
+// holds more than one piece of text (elements among them).
 class RowFields {
 public:
     enum Field {
@@ -87,50 +96,112 @@ public:
         ID, ATCcode, RegNr, UnstructuredDosageAdmin, kCount
     };
 
-    explicit RowFields(const xml::Node& product) {
-        static constexpr const char* kNames[kCount] = {
-            "AllergicHistory", "Allergic", "ExtendedMedicalInfo", "Checked", "ProductName", "Form",
-            "Str", "CompanyName", "PrescribedTimestamp", "DispensingRepeatNumber",
-            "NumberOfPackages", "PackageSize", "ID", "ATCcode", "RegNr", "UnstructuredDosageAdmin"};
+    // Texts of more than one piece are kept in `joined`.
+    RowFields(const xml::Node& product, std::deque<std::string>& joined) {
         if (!product)
             return;  // every field missing: 91 at the first one read
-        for (pugi::xml_node c = product.raw().first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
+        int next = 0;  // where the child in the usual order would stand
+        // Every look at a node is a call into the parser's library: the
+        // type of a node (node_null for none) also says whether there is one.
+        pugi::xml_node_type type;
+        for (pugi::xml_node c = product.raw().first_child(); (type = c.type()) != pugi::node_null;
+             c = c.next_sibling()) {
+            // Text, comments and processing instructions: nothing a row
+            // shows, nothing inside.
+            if (type != pugi::node_element)
                 continue;
-            const char* own = c.name();
-            // The first letter before anything else: the node handles'
-            // tests are calls into the parser's library.
-            for (int f = 0; f < kCount; ++f) {
-                if (own[0] == kNames[f][0] && !seen_[f] && std::strcmp(own, kNames[f]) == 0) {
-                    found_[f] = xml::Node(c);
-                    seen_[f] = true;
-                    break;
-                }
+            const pugi::xml_node first = c.first_child();
+            const pugi::xml_node_type firstType = first.type();
+            const bool onePiece = firstType == pugi::node_null ||
+                                  ((firstType == pugi::node_pcdata || firstType == pugi::node_cdata) &&
+                                   first.next_sibling().type() == pugi::node_null);
+            nested_ = nested_ || !onePiece;
+            const int f = fieldNamed(c.name(), next);
+            if (f < 0 || (seen_[f] && f != Checked))
+                continue;
+            std::string_view text;
+            if (!onePiece)
+                text = joined.emplace_back(xml::Node(c).text());
+            else if (firstType != pugi::node_null)
+                text = first.value();
+            if (f == Checked) {
+                checkedOne_ = checkedOne_ || text == "1";
+                checkedZero_ = checkedZero_ || text == "0";
+            }
+            if (!seen_[f]) {
+                text_[f] = text;
+                seen_[f] = true;
             }
         }
     }
     bool has(Field f) const { return seen_[f]; }
+    // //Product[Checked = "1"] and //Product[Checked = "0"] select the entry.
+    bool current() const { return checkedOne_; }
+    bool takenOut() const { return checkedZero_; }
     // 91 when the entry has no such child.
-    std::string text(Field f) const { return found_[f].text(); }
-    // The same without a copy where the child holds one piece of text;
-    // otherwise the text is put together in `room`.
-    std::string_view view(Field f, std::string& room) const {
-        if (seen_[f]) {
-            const pugi::xml_node first = found_[f].raw().first_child();
-            if (!first)
-                return {};
-            if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) && !first.next_sibling())
-                return first.value();
-        }
-        room = text(f);
-        return room;
+    std::string_view text(Field f) const {
+        if (!seen_[f])
+            raisePlatform(err::kObjectNotSet);
+        return text_[f];
     }
     // Read as a number and compared with 1: 91 when missing, 13 when not a number.
-    bool isOne(Field f) const { return toNumber(text(f)) == 1; }
+    bool isOne(Field f) const {
+        const std::string_view t = text(f);
+        if (t == "1" || t == "0")  // as the program writes its flags
+            return t == "1";
+        return toNumber(t) == 1;
+    }
+    // Some child holds more than one piece of text, elements perhaps.
+    bool nested() const { return nested_; }
 
 private:
-    xml::Node found_[kCount];
+    // The children of an entry in the order the program writes them, each
+    // with the field it gives (-1: none that a row shows).
+    struct Child {
+        const char* name;
+        int field;
+    };
+    static constexpr Child kOrder[] = {
+        {"ID", ID}, {"Vnr", -1}, {"RegNr", RegNr}, {"ProductName", ProductName},
+        {"CompanyName", CompanyName}, {"Form", Form}, {"Str", Str}, {"ATCcode", ATCcode},
+        {"SubstitutionType", -1}, {"CareCoverageType", -1}, {"NumberOfPackages", NumberOfPackages},
+        {"PackageSize", PackageSize}, {"UnstructuredDosageAdmin", UnstructuredDosageAdmin},
+        {"DispensingRepeatNumber", DispensingRepeatNumber}, {"TimeValue", -1}, {"TimeUnit", -1},
+        {"PrescribedBy", -1}, {"PrescribedTimestamp", PrescribedTimestamp}, {"Checked", Checked},
+        {"ExtendedMedicalInfo", ExtendedMedicalInfo}, {"ExtendedMedicalInfoBy", -1},
+        {"ExtendedMedicalInfoTimestamp", -1}, {"InsertedBy", -1}, {"InsertedTimestamp", -1},
+        {"TakenOutBy", -1}, {"TakenOutTimestamp", -1}, {"Allergic", Allergic},
+        {"AllergicHistory", AllergicHistory}};
+    static constexpr int kChildren = static_cast<int>(std::size(kOrder));
+
+    // The field a child's name gives, or -1. The name expected next is
+    // tried first; otherwise any, by its first letter before anything else.
+    // `next` moves on past the name found.
+    static int fieldNamed(const char* name, int& next) {
+        if (next < kChildren && sameName(name, kOrder[next].name))
+            return kOrder[next++].field;
+        for (int k = 0; k < kChildren; ++k) {
+            if (name[0] == kOrder[k].name[0] && sameName(name + 1, kOrder[k].name + 1)) {
+                next = k + 1;
+                return kOrder[k].field;
+            }
+        }
+        return -1;
+    }
+    // Inline: most names differ within a few letters.
+    static bool sameName(const char* a, const char* b) {
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+
+    std::string_view text_[kCount];
     bool seen_[kCount] = {};
+    bool checkedOne_ = false;
+    bool checkedZero_ = false;
+    bool nested_ = false;
 };
 
 void setPicture(FlexGrid& grid, const ImageList& images, int n) {
@@ -138,13 +209,11 @@ void setPicture(FlexGrid& grid, const ImageList& images, int n) {
 }
 
 // Cell by cell, left to right: alignment, then picture or text.
-void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const ColumnSpec> columns,
+void writeProductRow(FlexGrid& grid, const RowFields& fields, std::span<const ColumnSpec> columns,
                      const ImageList& images, const Icons& icons) {
     using F = RowFields;
-    const RowFields fields(product);
-    // Scratch texts, reused from row to row.
+    // Scratch text, reused from row to row.
     thread_local std::string line;
-    thread_local std::string room;
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         grid.setCol(c);
         grid.setCellAlignment(columns[c].alignment);
@@ -164,57 +233,56 @@ void writeProductRow(FlexGrid& grid, const xml::Node& product, std::span<const C
             break;
         case Content::Medicine: {
             line.clear();
-            appendIsolated(line, fields.view(F::ProductName, room));
+            appendIsolated(line, fields.text(F::ProductName));
             for (F::Field part : {F::Form, F::Str, F::CompanyName}) {
                 line += ' ';
-                appendIsolated(line, fields.view(part, room));
+                appendIsolated(line, fields.text(part));
             }
             grid.setText(line);
             break;
         }
-        case Content::Prescribed: grid.setText(fields.view(F::PrescribedTimestamp, room)); break;
+        case Content::Prescribed: grid.setText(fields.text(F::PrescribedTimestamp)); break;
         case Content::Dispensings:
             line.clear();
-            appendIsolated(line, fields.view(F::DispensingRepeatNumber, room));
+            appendIsolated(line, fields.text(F::DispensingRepeatNumber));
             line += " ggr";
             grid.setText(line);
             break;
         case Content::Packages:
             line.clear();
             if (fields.has(F::PackageSize)) {
-                appendIsolated(line, fields.view(F::NumberOfPackages, room));
+                appendIsolated(line, fields.text(F::NumberOfPackages));
                 line += " X ";
-                appendIsolated(line, fields.view(F::PackageSize, room));
+                appendIsolated(line, fields.text(F::PackageSize));
             }
             grid.setText(line);
             break;
-        case Content::Id: grid.setText(fields.view(F::ID, room)); break;
-        case Content::Atc: grid.setText(fields.view(F::ATCcode, room)); break;
-        case Content::RegNr: grid.setText(fields.view(F::RegNr, room)); break;
-        case Content::Dosage: grid.setText(fields.view(F::UnstructuredDosageAdmin, room)); break;
+        case Content::Id: grid.setText(fields.text(F::ID)); break;
+        case Content::Atc: grid.setText(fields.text(F::ATCcode)); break;
+        case Content::RegNr: grid.setText(fields.text(F::RegNr)); break;
+        case Content::Dosage: grid.setText(fields.text(F::UnstructuredDosageAdmin)); break;
         }
     }
 }
 
-// Rows `written`+1 on, one per product, appending rows as needed. Returns
+// Rows `written`+1 on, one per entry, appending rows as needed. Returns
 // the number of rows written in all.
-int fillRows(FlexGrid& grid, int written, const std::vector<xml::Node>& products,
+template <class Entries, class FieldsOf>
+int fillRows(FlexGrid& grid, int written, const Entries& entries, FieldsOf&& fieldsOf,
              std::span<const ColumnSpec> columns, const ImageList& images, const Icons& icons) {
-    for (const xml::Node& product : products) {
+    for (const auto& entry : entries) {
         ++written;
         if (written > grid.Rows() - 1)
             grid.AddItem("");
         grid.setRow(written);
-        writeProductRow(grid, product, columns, images, icons);
+        writeProductRow(grid, fieldsOf(entry), columns, images, icons);
     }
     return written;
 }
 
-bool anyAllergic(const std::vector<xml::Node>& products) {
-    for (const xml::Node& product : products)
-        if (ChildIsOne(product, "Allergic"))
-            return true;
-    return false;
+
+const RowFields& sameFields(const RowFields* fields) {
+    return *fields;
 }
 
 void resetGrid(AppContext& ctx, FlexGrid& grid, void (*createStructure)(FlexGrid&)) {
@@ -248,19 +316,46 @@ void ResetMedicationGrid(AppContext& ctx, FlexGrid& grid) {
 bool FillMedicationRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images,
                         bool includeTakenOut) {
     UpdateBatch batch(grid);
-    const patient::CurrentAndNotCurrent products = patient::ProductsByChecked(doc);
-    const int current = fillRows(grid, 0, products.current, kMedicationColumns, images,
-                                 kMedicationIcons);
+    // Each entry's children are looked at once, for its row, for whether it
+    // is current or taken out, and for its warning: a long list lies far
+    // beyond the processor's caches, and every extra pass fetches it again.
+    std::deque<std::string> joined;
+    std::vector<RowFields> entries;
+    // The entries as the program writes them, each read as it is met;
+    // should anything else in the file be or hold a Product, or an entry
+    // hold elements in its fields (perhaps an entry), every Product is
+    // found as the selection finds them.
+    const bool noneElsewhere = patient::VisitProductsInLists(
+        doc, [&](const xml::Node& product) { entries.emplace_back(product, joined); });
+    if (!noneElsewhere || std::any_of(entries.begin(), entries.end(), [](const RowFields& e) { return e.nested(); })) {
+        entries.clear();
+        for (const xml::Node& product : patient::AllProducts(doc))
+            entries.emplace_back(product, joined);
+    }
+    std::vector<const RowFields*> current;
+    std::vector<const RowFields*> takenOut;
+    for (const RowFields& entry : entries) {
+        if (entry.current())
+            current.push_back(&entry);
+        if (entry.takenOut())
+            takenOut.push_back(&entry);
+    }
+    const int listed = fillRows(grid, 0, current, sameFields, kMedicationColumns, images, kMedicationIcons);
     // Taken-out rows never take part in the colouring.
-    MarkEqualAtcRows(grid, current, medication::kAtcCol);
+    MarkEqualAtcRows(grid, listed, medication::kAtcCol);
     if (includeTakenOut)
-        fillRows(grid, current, products.notCurrent, kMedicationColumns, images,
-                 kMedicationIcons);
-    return anyAllergic(products.all);
+        fillRows(grid, listed, takenOut, sameFields, kMedicationColumns, images, kMedicationIcons);
+    for (const RowFields& entry : entries)
+        if (entry.isOne(RowFields::Allergic))
+            return true;
+    return false;
 }
 
 bool AnyProductAllergic(const xml::Document& doc) {
-    return anyAllergic(patient::AllProducts(doc));
+    for (const xml::Node& product : patient::AllProducts(doc))
+        if (ChildIsOne(product, "Allergic"))
+            return true;
+    return false;
 }
 
 // ---- notes grid ----
@@ -283,7 +378,14 @@ void ResetNotesGrid(AppContext& ctx, FlexGrid& grid) {
 
 void FillNotesRows(FlexGrid& grid, const xml::Document& doc, const ImageList& images) {
     UpdateBatch batch(grid);
-    const int listed = fillRows(grid, 0, patient::NotedProducts(doc), kNotesColumns, images, kNotesIcons);
+    std::deque<std::string> joined;
+    const int listed = fillRows(
+        grid, 0, patient::NotedProducts(doc),
+        [&joined](const xml::Node& product) {
+            joined.clear();
+            return RowFields(product, joined);
+        },
+        kNotesColumns, images, kNotesIcons);
     MarkEqualAtcRows(grid, listed, notes::kAtcCol);
 }
 

@@ -41,6 +41,23 @@ TEST(Scrambling, FailsWithInvalidArgumentAtBothEndsOfTheCodePage) {
     EXPECT_EQ(test::errorOf([] { EncodeText("€"); }), 5);
 }
 
+// In place, a byte that cannot be shifted anywhere in a long text leaves
+// every byte as it was, the ones before it and after it alike.
+TEST(Scrambling, AFailureInPlaceLeavesEveryByteAsItWas) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += static_cast<char>(3 + i % 240);
+    for (const auto& [shift, bad] : {std::pair{&encodeBytes, '\xff'}, std::pair{&decodeBytes, '\x00'}}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{517}, text.size()}) {
+            std::string bytes = text;
+            bytes.insert(at, 1, bad);
+            const std::string before = bytes;
+            EXPECT_EQ(test::errorOf([&] { shift(bytes); }), 5);
+            EXPECT_TRUE(bytes == before) << at;
+        }
+    }
+}
+
 TEST(TextFiles, ReadKeepsLineEndsAndTabsExactly) {
     test::TestApp app;
     const std::string path = app.dir.file("t.txt");

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
@@ -160,6 +165,47 @@ TEST_F(Gateway, AChangeStartsFromTheKeptDocumentOnlyWhileTheFileIsThatVersion) {
     EXPECT_EQ(failHalfway(), err::kObjectNotSet);
     EXPECT_TRUE(test::readFile(path) == bytes);
     EXPECT_EQ(field(*files().load(kPnr), "GeneralInfo"), "fyra");
+}
+
+// Another program rewrites the file in place, `from` replaced by `to` (as
+// many characters), and puts the modification time back, as a restore from
+// a backup does. Repeated until the change time has moved on from the last
+// write's, as it has for any rewrite but one within the same clock tick.
+void restoreInPlace(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = test::readPatient(path);
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), to);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (int tries = 0; tries < 2000; ++tries) {
+        test::writePatient(path, text);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(after.st_ino, before.st_ino) << "rewritten in place";
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(Gateway, ARewriteInPlaceWithTheOldTimeIsSeenByTheNextReadAndTheNextChange) {
+    EXPECT_EQ(field(*files().load(kPnr), "FamilyName"), "Andersson");
+    restoreInPlace(path, "Andersson", "Backupson");
+    EXPECT_EQ(field(*files().load(kPnr), "FamilyName"), "Backupson");
+
+    // The document a change saved is kept; the rewrite survives the next change.
+    files().change(kPnr, [](xml::Document& doc) { pf::PatientField(doc, "GeneralInfo").setText("ett"); });
+    restoreInPlace(path, "Backupson", "Återställ");
+    EXPECT_EQ(field(*files().load(kPnr), "FamilyName"), "Återställ");
+    restoreInPlace(path, "Återställ", "Nyssonson");
+    files().change(kPnr, [](xml::Document& doc) { pf::PatientField(doc, "GeneralInfo").setText("två"); });
+    const xml::Document saved = pf::LoadPatientFile(path);
+    EXPECT_EQ(field(saved, "FamilyName"), "Nyssonson");
+    EXPECT_EQ(field(saved, "GeneralInfo"), "två");
 }
 
 // A document kept after a save stands for the version the save made: the

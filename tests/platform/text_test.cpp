@@ -74,6 +74,11 @@ TEST(Text, FileTextThatSetsADirectionIsIsolated) {
         // An isolate of its own left open is closed inside the wrapping one.
         {rli + "x", fsi + rli + "x" + pdi + pdi},
         {rli + "x" + pdi + pdi, fsi + rli + "x" + pdi + pdi},
+        // Long texts are looked at eight bytes at a time, then the rest.
+        {"Läkemedelsbolaget AB åäöÿ Ձ", "Läkemedelsbolaget AB åäöÿ Ձ"},
+        {"Läkemedelsbolaget " + hebrew, fsi + "Läkemedelsbolaget " + hebrew + pdi},
+        {"abcdefgh\xD8\x9C", fsi + "abcdefgh\xD8\x9C" + pdi},
+        {"abcdefghijklmno\xD6\x90", fsi + "abcdefghijklmno\xD6\x90" + pdi},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isolated(c.file), c.shown) << c.file;

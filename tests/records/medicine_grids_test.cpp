@@ -152,6 +152,102 @@ TEST_F(Medication, RowsShowCurrentProductsThenTakenOutOnes) {
     EXPECT_TRUE(rowIsBlank(grid, 4));
 }
 
+// Entries as a program other than this one may write them: every Checked
+// child counts for the lists, a text in pieces shows whole, and only the
+// first element of a name shows.
+TEST_F(Medication, OddEntriesAreListedAndShownAsTheSelectionsReadThem) {
+    const xml::Document doc = patientDoc(
+        // Checked "0" first, then "1": current and taken out, its box empty.
+        productXml({{"ID", "BOTH"}, {"Checked", "0</Checked><Checked>1"}}) +
+        // Pieces: a comment, a CDATA section, an element inside a text.
+        productXml({{"ID", "PIECES"}, {"ProductName", "Alve<!--x-->don"}, {"Form", "<![CDATA[Tab & lett]]>"},
+                    {"Str", "5<b>00</b> mg"}, {"Checked", "1"}}) +
+        // A processing instruction named as a field, then the field twice.
+        productXml({{"ID", "TWICE"}, {"Vnr", "1</Vnr><?ProductName fel?><?Checked 1?><Vnr>2"},
+                    {"ATCcode", "A01</ATCcode><ATCcode>B02"}, {"Checked", "0"}}) +
+        // Blanks around a 1 make no current entry, though the box reads it as one.
+        productXml({{"ID", "BLANKS"}, {"Checked", " 1 "}, {"Allergic", "0"}}) +
+        // The children in another order.
+        "<Product><AllergicHistory>0</AllergicHistory><Allergic>1</Allergic><Checked>1</Checked>"
+        "<UnstructuredDosageAdmin>d</UnstructuredDosageAdmin><TimeUnit>v</TimeUnit>"
+        "<DispensingRepeatNumber>2</DispensingRepeatNumber><PrescribedTimestamp>t</PrescribedTimestamp>"
+        "<PackageSize>p</PackageSize><NumberOfPackages>n</NumberOfPackages><RegNr>r</RegNr><ATCcode>a</ATCcode>"
+        "<Str>s</Str><Form>f</Form><CompanyName>c</CompanyName><ProductName>m</ProductName>"
+        "<ExtendedMedicalInfo/><ID>TURNED</ID></Product>");
+    show(doc);
+    const std::vector<std::string> ids = {"BOTH", "PIECES", "TURNED", "BOTH", "TWICE"};
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(grid.TextMatrix(r, 7), ids[static_cast<std::size_t>(r - 1)]) << r;
+    EXPECT_TRUE(rowIsBlank(grid, 6));
+    const std::vector<std::string> turned = {"", "", "", "m f s c", "t", "2 ggr", "n X p", "TURNED", "a", "r", "d"};
+    for (int c = 0; c < grid.Cols(); ++c)
+        EXPECT_EQ(grid.TextMatrix(3, c), turned[static_cast<std::size_t>(c)]) << c;
+    EXPECT_EQ(picture(3, 1), images.ListImages(medication::kWarning));
+    EXPECT_EQ(picture(1, 2), images.ListImages(medication::kUnticked));
+    EXPECT_EQ(picture(2, 2), images.ListImages(medication::kTicked));
+    EXPECT_EQ(grid.TextMatrix(2, 3), "Alvedon Tab & lett 500 mg Bolaget AB");
+    EXPECT_EQ(grid.TextMatrix(5, 3), "Alvedon Tablett 500 mg Bolaget AB");
+    EXPECT_EQ(grid.TextMatrix(5, 8), "A01");
+}
+
+// An entry anywhere in the file is listed, in file order, as //Product
+// finds it.
+TEST_F(Medication, AnEntryAnywhereInTheFileIsListedInFileOrder) {
+    const std::string a = productXml({{"ID", "A"}});
+    const std::string b = productXml({{"ID", "B"}});
+    const std::string inNote = productXml({{"ID", "OUTER"}, {"ExtendedMedicalInfo", b}});
+    struct Case {
+        std::string xml;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"<Patient><PatientData>" + b + "</PatientData><MedicalList>" + a + "</MedicalList></Patient>", {"B", "A"}},
+        {"<Patient><PatientData/><MedicalList>" + inNote + a + "</MedicalList></Patient>", {"OUTER", "B", "A"}},
+        {"<Patient><MedicalList>" + a + "<Group>" + b + "</Group></MedicalList></Patient>", {"A", "B"}},
+        {"<Patient><MedicalList>" + a + "</MedicalList><History><MedicalList>" + b +
+             "</MedicalList></History></Patient>",
+         {"A", "B"}},
+        {"<Patient><MedicalList>" + a + "</MedicalList><MedicalList>" + b + "</MedicalList></Patient>", {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadXml(c.xml)) << doc.parseReason();
+        show(doc);
+        for (std::size_t i = 0; i < c.ids.size(); ++i)
+            EXPECT_EQ(grid.TextMatrix(static_cast<int>(i) + 1, 7), c.ids[i]) << c.xml;
+        EXPECT_TRUE(rowIsBlank(grid, static_cast<int>(c.ids.size()) + 1)) << c.xml;
+    }
+}
+
+// The note buttons look at every entry in file order: the first that has
+// a warning, or whose flag reads as no number, decides, after every row is
+// filled.
+TEST_F(Medication, TheWarningOfAnyEntryDecidesInFileOrderOnceTheRowsAreFilled) {
+    struct Case {
+        std::string products;
+        int error;  // 0: none
+        bool warning;
+    } cases[] = {
+        {productXml({{"ID", "1"}, {"Checked", "0"}, {"Allergic", "1"}}) +
+             productXml({{"ID", "2"}, {"Checked", "0"}, {"Allergic", "x"}}),
+         0, true},
+        {productXml({{"ID", "1"}, {"Checked", "0"}, {"Allergic", "x"}}) +
+             productXml({{"ID", "2"}, {"Checked", "0"}, {"Allergic", "1"}}),
+         err::kTypeMismatch, false},
+        {productXml({{"ID", "1"}, {"Checked", "2"}}, {"Allergic"}), err::kObjectNotSet, false},
+        {productXml({{"ID", "1"}, {"Checked", "2"}}), 0, false},
+    };
+    for (const Case& c : cases) {
+        // The one listed entry comes last.
+        const xml::Document doc = patientDoc(c.products + productXml({{"ID", "3"}}));
+        ResetMedicationGrid(app.ctx, grid);
+        bool warning = false;
+        EXPECT_EQ(test::errorOf([&] { warning = FillMedicationRows(grid, doc, images, false); }), c.error)
+            << c.products;
+        EXPECT_EQ(warning, c.warning) << c.products;
+        EXPECT_EQ(grid.TextMatrix(1, 7), "3") << "every row is filled first";
+    }
+}
+
 TEST_F(Medication, GrowsOneRowAtATimeAndARefillLeavesLaterRowsEmpty) {
     show(patientDoc(products(20, "N02")));
     EXPECT_EQ(grid.Rows(), 21);

@@ -114,13 +114,16 @@ void frmMain::cmdSearchPat_Click() {
 
 bool frmMain::openDirectly(const std::string& pnr) {
     frmShowPatient& patient = hub_.showPatient();
-    return patientWindowHandled(hub_.ctx(), [&] {
+    const bool opened = patientWindowHandled(hub_.ctx(), [&] {
         patient.ReadPatientFolder(pnr);
         patient.setTopLeft(0, 0);
         patient.Show();
         patient.SelectFlexGridRow(patient.FlexGrid, 1);
         patient.FlexGrid_SelChange();
     });
+    if (!opened)
+        hub_.letGoOfUnshownPatient();
+    return opened;
 }
 
 bool frmMain::SearchPatient(const std::string& sSearchText) {
@@ -142,7 +145,7 @@ void frmMain::cmdSelPat_Click() {
     const QListWidgetItem* selected = List1->currentItem();
     const std::string pnr = records::PnrOfEntry(selected ? ss(selected->text()) : std::string());
     // A file gone since the list was made: the search runs again.
-    patientWindowHandled(
+    const bool opened = patientWindowHandled(
         ctx,
         [&] {
             frmShowPatient& patient = hub_.showPatient();
@@ -156,6 +159,8 @@ void frmMain::cmdSelPat_Click() {
             });
         },
         {FileFault::Missing, [this] { cmdSearchPat_Click(); }});
+    if (!opened)
+        hub_.letGoOfUnshownPatient();
 }
 
 void frmMain::OpenNewPrescription(const std::string& pnr) {

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "core/patient_files.h"
 #include "gui/windows/frm_allergic_extended_info.h"
 #include "gui/windows/frm_allergic_history.h"
 #include "gui/windows/frm_extended_info.h"
@@ -15,6 +16,7 @@
 #include "gui/windows/frm_show_patient.h"
 #include "gui/windows/frm_splash.h"
 #include "gui/windows/main_app.h"
+#include "platform/memory.h"
 #include "records/prescribing.h"
 
 namespace vistrel {
@@ -119,15 +121,41 @@ frmMedicalNote& WindowHub::medicalNote() { return touch(medicalNote_); }
 frmAllergicHistory& WindowHub::history() { return touch(history_); }
 frmAllergicExtendedInfo& WindowHub::allergicExtendedInfo() { return touch(allergicExtendedInfo_); }
 
-void WindowHub::unloadShowPatient() { unloadSlot(showPatient_); }
-void WindowHub::unloadPatInfo() { unloadSlot(patInfo_); }
-void WindowHub::unloadMedicalNote() { unloadSlot(medicalNote_); }
-void WindowHub::unloadHistory() { unloadSlot(history_); }
+template <class W>
+void WindowHub::unloadPatientWindow(QPointer<W>& slot) {
+    unloadSlot(slot);
+    letGoOfUnshownPatient();
+}
+
+void WindowHub::unloadShowPatient() { unloadPatientWindow(showPatient_); }
+void WindowHub::unloadPatInfo() { unloadPatientWindow(patInfo_); }
+void WindowHub::unloadMedicalNote() { unloadPatientWindow(medicalNote_); }
+void WindowHub::unloadHistory() { unloadPatientWindow(history_); }
 void WindowHub::unloadExtendedInfo() {
+    dropExtendedInfo();
+    letGoOfUnshownPatient();
+}
+void WindowHub::unloadAllergicExtendedInfo() { unloadSlot(allergicExtendedInfo_); }
+
+void WindowHub::dropExtendedInfo() {
     saveTypedNotes();
     unloadSlot(extendedInfo_);
 }
-void WindowHub::unloadAllergicExtendedInfo() { unloadSlot(allergicExtendedInfo_); }
+
+bool WindowHub::patientShown() const {
+    auto shown = [](const QWidget* w) { return w && !w->isHidden(); };
+    return (showPatient_ && showPatient_->Visible()) || (extendedInfo_ && extendedInfo_->Visible()) ||
+           shown(medicalNote_) || shown(patInfo_) || shown(history_);
+}
+
+void WindowHub::letGoOfUnshownPatient() {
+    if (patientShown())
+        return;
+    // A long list takes hundreds of megabytes: the document goes, and so
+    // does the memory it held, but for what an ordinary patient needs.
+    patient::PatientFiles::forgetLoaded();
+    releaseFreedMemory();
+}
 
 void WindowHub::saveTypedNotes() {
     if (extendedInfo_)
@@ -160,7 +188,8 @@ void WindowHub::keepAWindow(MdiChild& from, MdiChild* to, const std::function<vo
 void WindowHub::closeNotesWindow(const std::string& pnr) {
     frmShowPatient& patient = showPatient();
     patient.ReadPatientFolder(pnr);
-    unloadExtendedInfo();
+    // The patient window shows the patient again at once: its document stays.
+    dropExtendedInfo();
     patient.Show();
     patient.SelectFlexGridRow(patient.FlexGrid, 1);
     patient.FlexGrid_SelChange();

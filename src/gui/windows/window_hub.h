@@ -112,7 +112,8 @@ public:
     std::optional<std::string> askReason(const AllergicDialogState& road,
                                          const std::function<void(const std::string& reason)>& record);
 
-    // Unloading: the widgets go, the next use makes them anew.
+    // Unloading: the widgets go, the next use makes them anew. Once no
+    // window shows a patient, the patient's kept document is let go.
     void unloadShowPatient();
     void unloadPatInfo();
     void unloadMedicalNote();
@@ -121,6 +122,9 @@ public:
     // focus would, whatever road unloads it.
     void unloadExtendedInfo();
     void unloadAllergicExtendedInfo();
+    // A patient's document is kept for the windows that show the patient;
+    // with none shown (also after a failed opening), it is let go.
+    void letGoOfUnshownPatient();
     // Before the program ends: the notes window's changed boxes are saved.
     void saveTypedNotes();
 
@@ -152,6 +156,10 @@ private:
     W& touch(QPointer<W>& slot);
     template <class F>
     void handOff(F&& road);
+    template <class W>
+    void unloadPatientWindow(QPointer<W>& slot);
+    void dropExtendedInfo();
+    bool patientShown() const;
 
     AppContext& ctx_;
     GuiServices services_;
