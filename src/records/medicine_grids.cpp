@@ -117,6 +117,10 @@ public:
                                    first.next_sibling().type() == pugi::node_null);
             nested_ = nested_ || !onePiece;
             const int f = fieldNamed(c.name(), next);
+            // An entry inside the entry, empty or text alone, is one more
+            // that only the selection finds.
+            if (f < 0)
+                nested_ = nested_ || sameName(c.name(), "Product");
             if (f < 0 || (seen_[f] && f != Checked))
                 continue;
             std::string_view text;
@@ -151,7 +155,8 @@ public:
             return t == "1";
         return toNumber(t) == 1;
     }
-    // Some child holds more than one piece of text, elements perhaps.
+    // Some child holds more than one piece of text, elements perhaps, or is
+    // an entry itself.
     bool nested() const { return nested_; }
 
 private:

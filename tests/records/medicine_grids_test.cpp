@@ -235,6 +235,10 @@ TEST_F(Medication, TheWarningOfAnyEntryDecidesInFileOrderOnceTheRowsAreFilled) {
          err::kTypeMismatch, false},
         {productXml({{"ID", "1"}, {"Checked", "2"}}, {"Allergic"}), err::kObjectNotSet, false},
         {productXml({{"ID", "1"}, {"Checked", "2"}}), 0, false},
+        // An empty entry inside an entry is one more entry, without a flag.
+        {productXml({{"ID", "1"}, {"Checked", "0"}, {"Vnr", "1</Vnr><Product/><Vnr>2"}}), err::kObjectNotSet, false},
+        {productXml({{"ID", "1"}, {"Checked", "0"}, {"Vnr", "1</Vnr><Product>x</Product><Vnr>2"}}),
+         err::kObjectNotSet, false},
     };
     for (const Case& c : cases) {
         // The one listed entry comes last.
