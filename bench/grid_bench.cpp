@@ -1,10 +1,11 @@
 // Loading a patient file and filling the medicine grids from it, for lists
-// of the lengths given (--entries=10000,50000), each beside the bare load of
-// the same file (bench_support.h: read, unscramble, pugixml parse, nothing
-// of the program's); the counter x_bare_load is the time over the bare
-// load's. The fills should add little to the load and grow with the list as
-// the load does. The equal-ATC rule and the noted-products selection are
-// measured alone as well, the latter next to the XPath query it replaces.
+// of the lengths given (--entries=10000,50000; 100, 1000 and 10,000 when
+// none are), each beside the bare load of the same file (bench_support.h:
+// read, unscramble, pugixml parse, nothing of the program's); the counter
+// x_bare_load is the time over the bare load's. The fills should add little
+// to the load and grow with the list as the load does. The equal-ATC rule
+// and the noted-products selection are measured alone as well, the latter
+// next to the XPath query it replaces.
 #include <benchmark/benchmark.h>
 
 #include <functional>

@@ -1,12 +1,12 @@
-// The import of one message of five items into patient files of the
-// lengths given (--entries=10000,50000), beside the floor that whole-file
-// storage sets, written here with pugixml and plain system calls
-// (bench_support.h): the message read and parsed, the patient file's bare
-// load and a bare safe replace of it. The counter x_bare_message_load_replace
-// is the import's time over that floor's, measured side by side. The import
-// should stay within twice the floor and grow with the file like the floor
-// does. The program's own load and save beside the bare load and replace
-// show where storage alone stands.
+// The import of one message of five items into patient files of the lengths
+// given (--entries=10000,50000; 100, 1000 and 10,000 when none are), beside
+// the floor that whole-file storage sets, written here with pugixml and
+// plain system calls (bench_support.h): the message read and parsed, the
+// patient file's bare load and a bare safe replace of it. The counter
+// x_bare_message_load_replace is the import's time over that floor's,
+// measured side by side. The import should stay within twice the floor and
+// grow with the file like the floor does. The program's own load and save
+// beside the bare load and replace show where storage alone stands.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Load and save of whole patient files of the sizes given
-// (--entries=10000,50000), each beside its bare floor (bench_support.h):
-// the bare load of the same file, the bare safe replace of the same
-// document. Each counter's name says its floor. The bare pugixml parse and
-// serialise of the same clear text in memory show how much of each floor
-// is pugixml's alone.
+// (--entries=10000,50000; 100, 1000 and 10,000 when none are), each beside
+// its bare floor (bench_support.h): the bare load of the same file, the bare
+// safe replace of the same document. Each counter's name says its floor. The
+// bare pugixml parse and serialise of the same clear text in memory show how
+// much of each floor is pugixml's alone.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
