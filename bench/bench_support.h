@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +26,12 @@ std::string scratchFolder();
 
 // The bare floor that whole-file storage of scrambled text allows, written
 // here with plain system calls and pugixml, none of it the program's own:
+// - bare read: the whole file read with plain system calls;
 // - bare load: the whole file read, unscrambled, parsed by pugixml;
 // - bare safe replace: the document serialised by pugixml, scrambled,
 //   written to a temporary file that is flushed to disk and renamed over
 //   the target, then the folder flushed.
+std::string bareRead(const std::string& path);
 std::unique_ptr<pugi::xml_document> bareLoad(const std::string& path);
 void bareSafeReplace(const pugi::xml_document& doc, const std::string& path);
 
@@ -57,6 +60,10 @@ void timeBeside(benchmark::State& state, const char* counter, const std::functio
 // The sizes a benchmark program runs at: "--entries=10000,50000" taken out
 // of the arguments (so the library does not see it), else `defaults`.
 std::vector<int> takeSizes(int& argc, char** argv, const std::vector<int>& defaults);
+
+// Gives each of `benchmarks` every size of `sizes` (its range(0)).
+void atSizes(const std::vector<int>& sizes, std::initializer_list<benchmark::internal::Benchmark*> benchmarks,
+             benchmark::TimeUnit unit = benchmark::kMicrosecond);
 
 // The memory the process holds now (resident set), in bytes.
 std::size_t residentBytes();

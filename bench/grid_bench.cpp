@@ -1,11 +1,16 @@
 // Loading a patient file and filling the medicine grids from it, for lists
-// of growing length, next to the load alone: the fills should add little to
-// the load and grow with the list as the load does. The equal-ATC rule and
-// the noted-products selection are measured alone as well, the latter next
-// to the XPath query it replaces.
+// of the lengths given (--entries=10000,50000; 100, 1000 and 10,000 when
+// none are), each beside the bare load of the same file (bench_support.h:
+// read, unscramble, pugixml parse, nothing of the program's); the counter
+// x_bare_load is the time over the bare load's. The fills should add little
+// to the load and grow with the list as the load does. The equal-ATC rule
+// and the noted-products selection are measured alone as well, the latter
+// next to the XPath query it replaces.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "bench_support.inc"
@@ -25,12 +30,19 @@ std::string savedPatient(int entries) {
     return path;
 }
 
+// Times `work` per iteration, and the bare load of `path` beside it.
+void besideBareLoad(benchmark::State& state, const std::string& path, const std::function<void()>& work) {
+    bench::timeBeside(
+        state, "x_bare_load", [&path] { benchmark::DoNotOptimize(bench::bareLoad(path)->first_child()); }, work);
+}
+
+// x_bare_load: the program's own load over the bare load.
 void BM_LoadOnly(benchmark::State& state) {
     const std::string path = savedPatient(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    besideBareLoad(state, path, [&path] {
         xml::Document doc = patient::LoadPatientFile(path);
         benchmark::DoNotOptimize(doc.root());
-    }
+    });
 }
 
 // Every product listed: the current ones, then those taken out.
@@ -38,13 +50,13 @@ void BM_LoadAndMedicationGrid(benchmark::State& state) {
     const std::string path = savedPatient(static_cast<int>(state.range(0)));
     grid::FlexGrid g = grid::NewMedicationGrid();
     const grid::ImageList images = grid::MedicationImages();
-    for (auto _ : state) {
+    besideBareLoad(state, path, [&] {
         xml::Document doc = patient::LoadPatientFile(path);
         g.Clear();
         grid::CreateMedicationGridStructure(g);
         grid::FillMedicationRows(g, doc, images, true);
         benchmark::DoNotOptimize(grid::AnyProductAllergic(doc));
-    }
+    });
     state.counters["rows"] = g.Rows() - 1;
 }
 
@@ -52,12 +64,12 @@ void BM_LoadAndNotesGrid(benchmark::State& state) {
     const std::string path = savedPatient(static_cast<int>(state.range(0)));
     grid::FlexGrid g = grid::NewNotesGrid();
     const grid::ImageList images = grid::NotesImages();
-    for (auto _ : state) {
+    besideBareLoad(state, path, [&] {
         xml::Document doc = patient::LoadPatientFile(path);
         g.Clear();
         grid::CreateNotesGridStructure(g);
         grid::FillNotesRows(g, doc, images);
-    }
+    });
 }
 
 // Rows with about 200 different codes, most of them shared.
@@ -98,14 +110,17 @@ void BM_NotedProductsAsQuery(benchmark::State& state) {
                 .size());
 }
 
+void registerAll(const std::vector<int>& sizes) {
+    bench::atSizes(sizes, {benchmark::RegisterBenchmark("BM_LoadOnly", BM_LoadOnly),
+                           benchmark::RegisterBenchmark("BM_LoadAndMedicationGrid", BM_LoadAndMedicationGrid),
+                           benchmark::RegisterBenchmark("BM_LoadAndNotesGrid", BM_LoadAndNotesGrid)});
+}
+
 }  // namespace
 
-BENCHMARK(BM_LoadOnly)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadAndMedicationGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadAndNotesGrid)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualAtcRule)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotedProducts)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotedProductsAsQuery)->ArgsProduct({{100, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 // Up to seconds per run at 10,000 entries: measured once.
 BENCHMARK(BM_NotedProductsAsQuery)->ArgsProduct({{10000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
-VISTREL_BENCHMARK_MAIN()
+VISTREL_BENCHMARK_MAIN_SIZED(registerAll, 100, 1000, 10000)

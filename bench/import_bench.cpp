@@ -1,11 +1,21 @@
-// The import of one message of five items into patient files of growing
-// length, next to the floor that whole-file storage sets: loading and saving
-// the same file. The import should stay within twice the floor and grow
-// with the file like the floor does.
+// The import of one message of five items into patient files of the lengths
+// given (--entries=10000,50000; 100, 1000 and 10,000 when none are), beside
+// the floor that whole-file storage sets, written here with pugixml and
+// plain system calls (bench_support.h): the message read and parsed, the
+// patient file's bare load and a bare safe replace of it. The counter
+// x_bare_message_load_replace is the import's time over that floor's,
+// measured side by side. The import should stay within twice the floor and
+// grow with the file like the floor does. The program's own load and save
+// beside the bare load and replace show where storage alone stands.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <pugixml.hpp>
 
 #include "bench_support.h"
 #include "bench_support.inc"
@@ -20,6 +30,9 @@ using namespace vistrel;
 namespace {
 
 const std::string kPnr = "19121212-1212";
+
+// The entries of the patient file the deep messages go into.
+constexpr int kDeepEntries = 100;
 
 // Five items; two of them are medicines the file already holds, so the
 // merge has older entries to mark and notes to hand on.
@@ -65,6 +78,8 @@ struct Setup {
     bench::NoHttp http;
     AppContext ctx;
     std::string patientPath, patientBytes, messagePath, messageBytes;
+    // Where the floor's safe replace writes, in the patient file's folder.
+    std::string beside;
 
     explicit Setup(int entries)
         : ctx{files::join(bench::scratchFolder(), "import" + std::to_string(entries)), clock, boxes, end, http, {}} {
@@ -79,6 +94,7 @@ struct Setup {
         patient::SavePatientFile(doc, patientPath);
         patientBytes = files::readAllBytes(patientPath);
         messagePath = ctx.inFolder() + "m.xml";
+        beside = ctx.login.gDataPath + "beside.xml";
         messageBytes = message();
         restore();
     }
@@ -90,6 +106,12 @@ struct Setup {
     }
 };
 
+// The sizes asked for on the command line.
+std::vector<int>& sizesAsked() {
+    static std::vector<int> sizes;
+    return sizes;
+}
+
 // Every size is made and exercised once before the first measurement:
 // the allocator settles on how it serves the large buffers of a whole-file
 // load and save, so the benchmark that happens to run first does not pay
@@ -97,7 +119,11 @@ struct Setup {
 Setup& setupFor(int entries) {
     static std::map<int, Setup> setups = [] {
         std::map<int, Setup> made;
-        for (int n : {100, 1000, 10000}) {
+        std::vector<int> sizes = sizesAsked();
+        sizes.push_back(kDeepEntries);
+        for (int n : sizes) {
+            if (made.count(n))
+                continue;
             Setup& s = made.try_emplace(n, n).first->second;
             for (int i = 0; i < 2; ++i) {
                 patient::SavePatientFile(patient::LoadPatientFile(s.patientPath), s.patientPath);
@@ -107,43 +133,59 @@ Setup& setupFor(int entries) {
         }
         return made;
     }();
-    return setups.at(entries);
+    Setup& s = setups.at(entries);
+    s.restore();
+    return s;
+}
+
+// The floor of an import: the message in the incoming folder read and
+// parsed, the patient's file bare-loaded and safely replaced beside it.
+void bareImport(const Setup& s) {
+    const std::string text = bench::bareRead(s.messagePath);
+    pugi::xml_document message;
+    if (!message.load_buffer(text.data(), text.size()))
+        std::abort();
+    bench::bareSafeReplace(*bench::bareLoad(s.patientPath), s.beside);
+}
+
+// Times `work` beside the floor of an import; the files are put back after
+// each run, outside the timing.
+void besideBareImport(benchmark::State& state, Setup& s, const std::function<void()>& work,
+                      const std::function<void()>& reset) {
+    bench::timeBeside(state, "x_bare_message_load_replace", [&s] { bareImport(s); }, work, reset);
 }
 
 void BM_Import(benchmark::State& state) {
     Setup& s = setupFor(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.restore();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(import::ReadPrescriptionFile(s.ctx, s.messagePath));
-    }
+    besideBareImport(
+        state, s, [&s] { benchmark::DoNotOptimize(import::ReadPrescriptionFile(s.ctx, s.messagePath)); },
+        [&s] { s.restore(); });
+    import::ReadPrescriptionFile(s.ctx, s.messagePath);
     xml::Document after = patient::LoadPatientFile(s.patientPath);
     if (patient::AllProducts(after).size() != static_cast<std::size_t>(state.range(0)) + 5)
         state.SkipWithError("the import did not add five entries");
+    s.restore();
 }
 
-// The whole scan: listing, import, deletion of the message.
+// The whole scan: listing, import, deletion of the message; beside the
+// same floor.
 void BM_ScanOneMessage(benchmark::State& state) {
     Setup& s = setupFor(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.restore();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(import::ReadFolder(s.ctx));
-    }
+    besideBareImport(
+        state, s, [&s] { benchmark::DoNotOptimize(import::ReadFolder(s.ctx)); }, [&s] { s.restore(); });
 }
 
-// The floor: one load and one save of the same patient file.
+// x_bare_load_replace: the program's own load and save of the patient file
+// over its bare load and a bare safe replace beside it.
 void BM_LoadSaveRoundTrip(benchmark::State& state) {
     Setup& s = setupFor(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.restore();
-        state.ResumeTiming();
-        xml::Document doc = patient::LoadPatientFile(s.patientPath);
-        patient::SavePatientFile(doc, s.patientPath);
-    }
+    bench::timeBeside(
+        state, "x_bare_load_replace", [&s] { bench::bareSafeReplace(*bench::bareLoad(s.patientPath), s.beside); },
+        [&s] {
+            xml::Document doc = patient::LoadPatientFile(s.patientPath);
+            patient::SavePatientFile(doc, s.patientPath);
+        },
+        [&s] { s.restore(); });
 }
 
 // Messages nested far deeper than any real one: the whole message at the
@@ -161,19 +203,24 @@ std::string deepMessage(int depth) {
     return "<Wrapper>" + open + inner + close + "</Wrapper>";
 }
 
+// A deep message imported into a file of a few entries, beside the floor
+// of an import (bareImport) on the same two files.
 void BM_ImportDeepMessage(benchmark::State& state) {
-    Setup& s = setupFor(100);
+    Setup& s = setupFor(kDeepEntries);
     const std::string deep = deepMessage(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto putBack = [&s, &deep] {
         s.restore();
         files::writeAllBytes(s.messagePath, deep);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(import::ReadPrescriptionFile(s.ctx, s.messagePath));
-    }
+    };
+    putBack();
+    besideBareImport(
+        state, s, [&s] { benchmark::DoNotOptimize(import::ReadPrescriptionFile(s.ctx, s.messagePath)); }, putBack);
+    s.restore();
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(deep.size()));
 }
 
+// x_bare_parse: the XML layer's load over pugixml's bare parse of the same
+// text in memory.
 void BM_LoadDeepPrefixedDocument(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     std::string text = "<r xmlns:p='urn:p'>";
@@ -182,19 +229,31 @@ void BM_LoadDeepPrefixedDocument(benchmark::State& state) {
     for (int i = 0; i < depth; ++i)
         text += "</p:a>";
     text += "</r>";
-    for (auto _ : state) {
-        xml::Document doc;
-        if (!doc.loadBytes(text))
-            state.SkipWithError("the document did not load");
-    }
+    bool loaded = true;
+    bench::timeBeside(
+        state, "x_bare_parse",
+        [&text] {
+            pugi::xml_document bare;
+            benchmark::DoNotOptimize(bare.load_buffer(text.data(), text.size()));
+        },
+        [&] {
+            xml::Document doc;
+            loaded = doc.loadBytes(text) && loaded;
+        });
+    if (!loaded)
+        state.SkipWithError("the document did not load");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void registerAll(const std::vector<int>& sizes) {
+    sizesAsked() = sizes;
+    bench::atSizes(sizes, {benchmark::RegisterBenchmark("BM_LoadSaveRoundTrip", BM_LoadSaveRoundTrip),
+                           benchmark::RegisterBenchmark("BM_Import", BM_Import),
+                           benchmark::RegisterBenchmark("BM_ScanOneMessage", BM_ScanOneMessage)});
 }
 
 }  // namespace
 
 BENCHMARK(BM_ImportDeepMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDeepPrefixedDocument)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadSaveRoundTrip)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Import)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanOneMessage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-VISTREL_BENCHMARK_MAIN()
+VISTREL_BENCHMARK_MAIN_SIZED(registerAll, 100, 1000, 10000)

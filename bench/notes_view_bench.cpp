@@ -1,15 +1,14 @@
 // Opening the notes window: its file loaded into the grid and the general
-// information, row 1 chosen and its note read anew from the file; next to
-// the load of the same file alone. The steps are measured without widgets
-// and as the window itself does them, for the generated patient (a few
-// noted medicines) and for one whose every entry is a noted medicine of its
-// own (a grid row each). Each iteration also runs the bare load of the file
-// (bench_support.h: read, unscramble, pugixml parse, nothing of the
-// program's), outside the timing, and the counter x_bare_load is the
-// opening's time over the bare load's: measured side by side, the ratio
-// holds on a busy machine. Then the selection of a row in the open window
-// (its note panel filled), beside the bare load. Sizes from the command
-// line: --entries=10000,50000.
+// information, row 1 chosen and its note read anew from the file. The steps
+// are measured without widgets and as the window itself does them, for the
+// generated patient (a few noted medicines) and for one whose every entry is
+// a noted medicine of its own (a grid row each). Each iteration also runs
+// the bare load of the file (bench_support.h: read, unscramble, pugixml
+// parse, nothing of the program's), outside the timing, and the counter
+// x_bare_load is the opening's time over the bare load's: measured side by
+// side, the ratio holds on a busy machine. Then the selection of a row in
+// the open window (its note panel filled), and the program's own load, each
+// beside the bare load. Sizes from the command line: --entries=10000,50000.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,13 +69,15 @@ void openBesideLoad(benchmark::State& state, const std::string& path, const std:
         state, "x_bare_load", [&path] { benchmark::DoNotOptimize(bench::bareLoad(path)->first_child()); }, open);
 }
 
+// x_bare_load: the program's own load of the file over the bare load, for
+// where storage alone stands.
 void BM_Load(benchmark::State& state) {
     Program program;
     const std::string path = patient::PatientFilePath(program.ctx.login.gDataPath, savedPatient(state));
-    for (auto _ : state) {
+    openBesideLoad(state, path, [&path] {
         xml::Document doc = patient::LoadPatientFile(path);
         benchmark::DoNotOptimize(doc.root());
-    }
+    });
 }
 
 // What the window does, without its widgets.

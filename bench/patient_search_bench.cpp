@@ -89,13 +89,9 @@ void BM_SearchBeginningOfNumber(benchmark::State& state) {
 }
 
 void registerAll(const std::vector<int>& sizes) {
-    for (auto* b : {benchmark::RegisterBenchmark("BM_BareListing", BM_BareListing),
-                    benchmark::RegisterBenchmark("BM_SearchWholeNumber", BM_SearchWholeNumber),
-                    benchmark::RegisterBenchmark("BM_SearchBeginningOfNumber", BM_SearchBeginningOfNumber)}) {
-        for (int n : sizes)
-            b->Arg(n);
-        b->Unit(benchmark::kMicrosecond);
-    }
+    bench::atSizes(sizes, {benchmark::RegisterBenchmark("BM_BareListing", BM_BareListing),
+                           benchmark::RegisterBenchmark("BM_SearchWholeNumber", BM_SearchWholeNumber),
+                           benchmark::RegisterBenchmark("BM_SearchBeginningOfNumber", BM_SearchBeginningOfNumber)});
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/module1.h"
@@ -225,6 +227,34 @@ bool isNoted(pugi::xml_node product, const std::unordered_set<std::string>& earl
     return true;
 }
 
+// The same test read in one look at each child, for an entry whose child
+// elements hold one piece of text at most (every entry the program writes):
+// `regNrs` gets the texts of its RegNr children. False, with nothing
+// decided, when some child holds more.
+bool readPlainProduct(pugi::xml_node product, bool& flagged, std::vector<std::string_view>& regNrs) {
+    flagged = false;
+    regNrs.clear();
+    for (pugi::xml_node c = product.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        std::string_view text;
+        if (const pugi::xml_node first = c.first_child()) {
+            const pugi::xml_node_type type = first.type();
+            if ((type != pugi::node_pcdata && type != pugi::node_cdata) || first.next_sibling())
+                return false;
+            text = first.value();
+        }
+        const char* name = c.name();
+        if (name[0] == 'R' && std::strcmp(name, "RegNr") == 0)
+            regNrs.push_back(text);
+        else if (!flagged && name[0] == 'E' && std::strcmp(name, "ExtendedMedicalInfo") == 0)
+            flagged = !text.empty();
+        else if (!flagged && name[0] == 'A' && std::strcmp(name, "Allergic") == 0)
+            flagged = xpathNumberIsOne(text);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -331,20 +361,51 @@ std::vector<xml::Node> NotedProducts(const xml::Document& doc) {
     // in one walk in document order: the preceding axis compares every entry
     // with every RegNr before it, which takes seconds on a long list. The
     // RegNr elements that precede a node are those whose end lies before it,
-    // so each RegNr's text is recorded as the walk leaves it.
+    // so each RegNr's text is recorded as the walk leaves it. A plain entry
+    // (readPlainProduct) is decided in one look at its children and not
+    // entered: a child holding text alone is no entry with a note or a
+    // warning, and its RegNr children end before anything after it begins.
     std::unordered_set<std::string> earlierRegNrs;
     std::vector<xml::Node> out;
-    xml::walkElements(
-        doc.raw(),
-        [&](pugi::xml_node n) {
-            if (isElement(n, "Product") && isNoted(n, earlierRegNrs))
-                out.emplace_back(n);
-            return false;
-        },
-        [&](pugi::xml_node n) {
+    std::vector<std::string_view> own;
+    const auto earlier = [&earlierRegNrs](std::string_view regNr) {
+        return earlierRegNrs.count(std::string(regNr)) != 0;
+    };
+    const pugi::xml_node top = doc.raw();
+    pugi::xml_node n = top.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) {
+            bool enter = true;
+            if (isElement(n, "Product")) {
+                bool flagged = false;
+                if (readPlainProduct(n, flagged, own)) {
+                    if (flagged && std::none_of(own.begin(), own.end(), earlier))
+                        out.emplace_back(n);
+                    for (std::string_view regNr : own)
+                        earlierRegNrs.emplace(regNr);
+                    enter = false;
+                } else if (isNoted(n, earlierRegNrs)) {
+                    out.emplace_back(n);
+                }
+            }
+            if (const pugi::xml_node c = enter ? n.first_child() : pugi::xml_node()) {
+                n = c;
+                continue;
+            }
+        }
+        // Up and on: every element left on the way.
+        while (n) {
             if (isElement(n, "RegNr"))
                 earlierRegNrs.insert(xml::Node(n).text());
-        });
+            if (const pugi::xml_node next = n.next_sibling()) {
+                n = next;
+                break;
+            }
+            n = n.parent();
+            if (n == top)
+                n = pugi::xml_node();
+        }
+    }
     return out;
 }
 

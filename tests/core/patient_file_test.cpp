@@ -507,6 +507,18 @@ TEST(ProductWalks, AgreeWithTheSelectionOnOddCases) {
         "<RegNr>A</RegNr><MedicalList><Product><RegNr>A</RegNr><Allergic>1</Allergic></Product></MedicalList>",
         "<MedicalList><Product><Checked>0</Checked><Checked>1</Checked>"
         "<Product><Checked>1</Checked></Product></Product><Checked>1</Checked></MedicalList>",
+        // A child of more than one piece reads as all its pieces together.
+        "<MedicalList><Product><RegNr>50</RegNr><Allergic>1</Allergic></Product>"
+        "<Product><RegNr>5<b>0</b></RegNr><Allergic>1</Allergic></Product>"
+        "<Product><RegNr>7<!--c-->0</RegNr><Allergic>1</Allergic></Product>"
+        "<Product><RegNr>70</RegNr><ExtendedMedicalInfo><![CDATA[]]>x</ExtendedMedicalInfo></Product>"
+        "<Product><RegNr>80</RegNr><ExtendedMedicalInfo><b/></ExtendedMedicalInfo>"
+        "<Allergic>0<?p?>1</Allergic></Product>"
+        "<Product><RegNr>90</RegNr><Allergic>1</Allergic><ExtendedMedicalInfo/></Product></MedicalList>",
+        // An entry within an entry's child, and within a child's pieces.
+        "<MedicalList><Product><Product>x</Product><RegNr>A</RegNr><Allergic>1</Allergic></Product>"
+        "<Product><Note><Product><RegNr>B</RegNr><Allergic>1</Allergic></Product></Note>"
+        "<RegNr>B</RegNr><Allergic>1</Allergic></Product></MedicalList>",
         // Products outside the lists under the root count where they stand.
         "<Product><Checked>1</Checked></Product><MedicalList><Product><Checked>1</Checked></Product></MedicalList>",
         "<MedicalList><Product><Checked>1</Checked></Product></MedicalList>"
