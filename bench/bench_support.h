@@ -49,11 +49,13 @@ struct NoHttp : HttpClient {
 };
 
 // Times `work` per iteration, and `floor` beside it outside the timing;
-// the counter `counter` is work's time over floor's. Measured side by side,
-// the ratio holds on a busy machine. The floor runs twice and its faster
-// run counts: right after the work it pays for what the work left behind
-// (memory to fetch again), which is not its own cost. `reset`, when given,
-// runs untimed after each iteration's work (to undo it).
+// the counter `counter` is work's mean time over floor's. Measured side by
+// side, the ratio holds on a busy machine. The floor runs in an iteration
+// while its time so far is below the work's, so a quick step beside a slow
+// floor has it in fewer iterations, spread over the run. The floor runs
+// twice and its faster run counts: right after the work it pays for what
+// the work left behind (memory to fetch again), which is not its own cost.
+// `reset`, when given, runs untimed after each iteration's work (to undo it).
 void timeBeside(benchmark::State& state, const char* counter, const std::function<void()>& floor,
                 const std::function<void()>& work, const std::function<void()>& reset = {});
 
