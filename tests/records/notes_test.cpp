@@ -38,13 +38,7 @@ struct NoteEdits : ::testing::Test {
     std::string plain() const { return test::readPatient(path); }
 
     // One child of every product, in file order.
-    std::vector<std::string> column(const char* name) const {
-        std::vector<std::string> out;
-        const xml::Document doc = stored();  // kept while its nodes are read
-        for (const xml::Node& p : patient::AllProducts(doc))
-            out.push_back(p.child(name).text());
-        return out;
-    }
+    std::vector<std::string> column(const char* name) const { return test::storedColumn(path, name); }
 
     void later() { app.clock.set({2024, 3, 6, 9, 10, 11}); }
 };

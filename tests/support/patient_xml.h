@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/patient_file.h"
 #include "platform/xml.h"
 
 namespace vistrel::test {
@@ -115,6 +116,16 @@ inline std::string storedPatientXml(const std::string& pnr, const std::string& p
                         {"GeneralInfo", "Pollenallergi"}, {"GeneralInfoBy", "Doktor A"},
                         {"GeneralInfoTimestamp", "2023-12-01 08:00:00"}}),
         (products.empty() ? std::string() : "<MedicalList>" + products + "</MedicalList>") + after);
+}
+
+// One child of every entry of the stored patient file at `path`, in file
+// order; the document is kept while its nodes are read.
+inline std::vector<std::string> storedColumn(const std::string& path, const char* name) {
+    std::vector<std::string> out;
+    const xml::Document doc = patient::LoadPatientFile(path);
+    for (const xml::Node& p : patient::AllProducts(doc))
+        out.push_back(p.child(name).text());
+    return out;
 }
 
 // `inner` inside `depth` nested elements <a>: far deeper than any real

@@ -34,13 +34,7 @@ struct PatientWindows : HubFixture {
     }
     xml::Document stored() const { return patient::LoadPatientFile(path()); }
     // One child of every product, in file order.
-    std::vector<std::string> column(const char* name) const {
-        std::vector<std::string> out;
-        const xml::Document doc = stored();  // kept while its nodes are read
-        for (const xml::Node& p : patient::AllProducts(doc))
-            out.push_back(p.child(name).text());
-        return out;
-    }
+    std::vector<std::string> column(const char* name) const { return storedColumn(path(), name); }
 
     // The patient window as the search window leaves it: loaded, shown, row 1.
     frmShowPatient& openPatient() {
