@@ -128,7 +128,7 @@ std::string handOffPage(const HandOff& h, const std::string& token) {
     } else {
         body += "<form method=\"post\" action=\"" + htmlEscape(kDemoPrescribePath) +
                 "\"><input type=\"hidden\" name=\"token\" value=\"" + htmlEscape(token) +
-                "\"><p><button type=\"submit\">Förskriv Alvedon 500 mg (demo)</button></p></form>";
+                "\"><p><button type=\"submit\" autofocus>Förskriv Alvedon 500 mg (demo)</button></p></form>";
     }
     return page("Fendra förskrivning", body);
 }

@@ -219,16 +219,18 @@ grep -q "^prescribing page$" "$WORK/standin.log" || fail "the prescribing page w
 grep -qx "prescription document received ($CURRENT current medicines)" "$WORK/standin.log" ||
   fail "the page did not get all $CURRENT current medicines: $(cat "$WORK/standin.log")"
 
-# The page's only button sends a prescription: Tab reaches it, Return
-# presses it. The window may still show the page before it, where the keys
-# do nothing: they are pressed again until the stand-in has written.
+# The page's only button sends a prescription: it takes the focus when the
+# page has loaded, and Return presses it. The window may still show the page
+# before it, where the key does nothing: it is pressed again until the
+# stand-in has written. (Tab would move the focus off the button again at
+# every other try.)
 wait_for 300 visible '^Fendra förskrivning$' || fail "no browser window shows the prescribing page"
 BROWSER=$(visible '^Fendra förskrivning$' | head -n 1)
 sent=no
 for _ in 1 2 3 4 5 6; do
   xdotool windowfocus --sync "$BROWSER" 2>/dev/null
   sleep 0.3
-  xdotool key Tab Return
+  xdotool key Return
   if wait_for 50 grep -q "^demo prescription written$" "$WORK/standin.log"; then
     sent=yes
     break
