@@ -38,10 +38,9 @@ struct Gateway : ::testing::Test {
         path = app.dir.file(std::string(kPnr) + ".xml");
         test::writePatient(path, test::patientText(""));
     }
-    ~Gateway() override { pf::PatientFiles::forgetLoaded(); }
-    pf::PatientFiles files() const { return pf::PatientFiles(app.ctx); }
+    pf::PatientFiles files() { return pf::PatientFiles(app.ctx); }
     // A change that raises after its first edit; the error it raised.
-    int failHalfway() const {
+    int failHalfway() {
         return test::errorOf([&] {
             files().change(kPnr, [](xml::Document& doc) {
                 pf::PatientField(doc, "GeneralInfo").setText("halvvägs");

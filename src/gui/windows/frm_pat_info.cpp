@@ -47,8 +47,7 @@ frmPatInfo::frmPatInfo(WindowHub& hub)
 }
 
 void frmPatInfo::ReadPatientFile(const std::string& pPnr) {
-    const records::PatientDetails d =
-        records::ReadPatientDetails(hub_.ctx().login.gDataPath, pPnr);
+    const records::PatientDetails d = records::ReadPatientDetails(hub_.ctx(), pPnr);
     txtPnr->setText(qs(d.pnr));
     txtName->setText(qs(d.name));
     txtAddress->setText(qs(d.address));
