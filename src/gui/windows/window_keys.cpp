@@ -19,7 +19,6 @@ namespace vistrel {
 namespace {
 
 const char* const kKeysName = "vistrel-window-keys";
-const char* const kModalReturnsName = "vistrel-modal-returns";
 
 // A text box of several lines types its own line breaks.
 bool keepsEnter(const QWidget* w) {
@@ -231,68 +230,6 @@ private:
     QPointer<QWidget> last_;
 };
 
-// Without a window manager nothing gives the keyboard back to the window a
-// modal window was opened over: once it closes, keys would go nowhere and
-// the menu's shortcuts do nothing until a click. One watcher for the whole
-// program hands it back, for message boxes and standard dialogs too.
-class ModalReturns : public QObject {
-public:
-    explicit ModalReturns(QObject* parent) : QObject(parent) {
-        setObjectName(QString::fromLatin1(kModalReturnsName));
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::WindowActivate) {
-            returning_.clear();
-            return false;
-        }
-        if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
-            return false;
-        auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || !w->isModal())
-            return false;
-        QPointer<QWidget> owner;
-        std::erase_if(openedOver_, [w, &owner](const Opened& o) {
-            if (o.modal == w)
-                owner = o.owner;
-            return !o.modal || o.modal == w;
-        });
-        if (type == QEvent::Show) {
-            // Shown right after another closed, the keyboard may still be
-            // on its way back to that one's owner.
-            QWidget* over = QApplication::activeWindow();
-            if (!over || over == w)
-                over = returning_;
-            if (over && over != w)
-                openedOver_.push_back({w, over});
-        } else {
-            giveBack(owner);
-        }
-        return false;
-    }
-
-private:
-    void giveBack(QWidget* owner) {
-        if (!owner || !owner->isVisible())
-            return;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != owner)
-            return;  // another modal window holds the keyboard
-        returning_ = owner;
-        owner->activateWindow();
-    }
-
-    struct Opened {
-        QPointer<QWidget> modal;
-        QPointer<QWidget> owner;
-    };
-    std::vector<Opened> openedOver_;
-    QPointer<QWidget> returning_;
-};
-
 Keyboard* keyboardOf(QWidget& window) {
     return static_cast<Keyboard*>(
         window.findChild<QObject*>(QString::fromLatin1(kKeysName), Qt::FindDirectChildrenOnly));
@@ -302,8 +239,6 @@ Keyboard* keyboardOf(QWidget& window) {
 
 void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
                  QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
-    if (!qApp->findChild<QObject*>(QString::fromLatin1(kModalReturnsName), Qt::FindDirectChildrenOnly))
-        new ModalReturns(qApp);
     Keyboard* k = keyboardOf(window);
     if (!k)
         k = new Keyboard(window);

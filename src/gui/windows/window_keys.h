@@ -22,9 +22,8 @@ namespace vistrel {
 // - Tab and Shift+Tab go round the window's own controls and never leave it.
 // A window without a minimise box is shown again at once when a window
 // manager minimises it all the same, and so is the window it belongs to.
-// Once any window has declared its keys, every modal window of the program
-// (message boxes and standard dialogs too) gives the keyboard back, when it
-// closes, to the window it was opened over.
+// That a modal window gives the keyboard back when it closes is the
+// application's own (prepareApplication).
 //
 // What Enter does in a control, or anywhere in a part of the window (the
 // window itself included), in place of the default button. It acts whatever
