@@ -227,6 +227,11 @@ TEST(LoadedPatientFile, AKeptSaveStandsForItsVersionOnlyWhenALoadGivesItBack) {
     loaded.keep(path, {saved.stamp, false}, docWithPnr("kept"));
     EXPECT_EQ(field(*loaded.load(path), "Pnr"), "på disk");
 
+    // A save another program wrote over at once stands for no version.
+    loaded.keep(path, {std::nullopt, true}, docWithPnr("kept"));
+    EXPECT_FALSE(loaded.holds());
+    EXPECT_EQ(field(*loaded.load(path), "Pnr"), "på disk");
+
     loaded.keep(path, saved, docWithPnr("kept"));
     test::writePatient(path, "<Patient><PatientData><Pnr>utifrån</Pnr></PatientData></Patient>");
     EXPECT_EQ(field(*loaded.load(path), "Pnr"), "utifrån");
