@@ -42,7 +42,7 @@ frmPatInfo::frmPatInfo(WindowHub& hub)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     place(cmdOK, (twips(width()) - 1350) / 2, twips(height()) - 570, 1350, 420);
     // OK is neither the default nor the cancel button: Escape does nothing.
-    declareKeys(*this, {cmdOK});
+    declareKeys(*this, {.focusOrder = {cmdOK}});
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 }
 

@@ -43,14 +43,14 @@ public:
         });
     }
 
-    void declare(const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
+    void declare(WindowKeys keys) {
+        const std::vector<QWidget*>& focusOrder = keys.focusOrder;
         order_.assign(focusOrder.begin(), focusOrder.end());
-        default_ = defaultButton;
-        cancel_ = cancelButton;
-        escape_ = std::move(escape);
+        default_ = keys.defaultButton;
+        cancel_ = keys.cancelButton;
+        escape_ = std::move(keys.escape);
         enter_.clear();
-        for (EnterAction& e : enter)
+        for (EnterAction& e : keys.enter)
             enter_.push_back({e.within, std::move(e.action)});
         // Qt's own chain follows the same order, for whatever walks it.
         for (std::size_t i = 1; i < focusOrder.size(); ++i)
@@ -59,7 +59,7 @@ public:
         // by taking the focus.
         for (QPushButton* b : window_.findChildren<QPushButton*>()) {
             b->setAutoDefault(false);
-            b->setDefault(b == defaultButton);
+            b->setDefault(b == keys.defaultButton);
         }
         window_.installEventFilter(this);
         for (QWidget* w : window_.findChildren<QWidget*>())
@@ -237,12 +237,11 @@ Keyboard* keyboardOf(QWidget& window) {
 
 }  // namespace
 
-void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
+void declareKeys(QWidget& window, WindowKeys keys) {
     Keyboard* k = keyboardOf(window);
     if (!k)
         k = new Keyboard(window);
-    k->declare(focusOrder, defaultButton, cancelButton, std::move(escape), std::move(enter));
+    k->declare(std::move(keys));
 }
 
 void focusWindow(QWidget& window) {
