@@ -89,7 +89,7 @@ void BM_OpenNotesLogic(benchmark::State& state) {
     const grid::ImageList images = grid::NotesImages();
     openBesideLoad(state, patient::PatientFilePath(ctx.login.gDataPath, pnr), [&] {
         // ReadPatientFolder, the file parsed as when no window had it yet
-        patient::PatientFiles::forgetLoaded();
+        ctx.patientFiles.letGo();
         const patient::PatientFiles files(ctx);
         const patient::SharedDocument kept = files.load(pnr);
         const xml::Document& doc = *kept;

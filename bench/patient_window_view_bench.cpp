@@ -24,7 +24,6 @@
 #include "bench_support.inc"
 #include "view_support.h"
 #include "core/patient_file.h"
-#include "core/patient_files.h"
 #include "gui/windows/frm_medical_note.h"
 #include "gui/windows/frm_show_patient.h"
 #include "gui/windows/window_hub.h"
@@ -119,9 +118,9 @@ void BM_OpenByTheListRoad(benchmark::State& state) {
     frmShowPatient& w = s.program->hub->showPatient();
     bench::timeBeside(
         state, "x_bare_load", [&s] { bareLoadFloor(s.path); },
-        [&w] {
+        [&s, &w] {
             // Opened from the search window: no window has the file yet.
-            patient::PatientFiles::forgetLoaded();
+            s.program->ctx.patientFiles.letGo();
             w.ReadPatientFolder(kPnr);
             w.FlexGrid.setRow(1);
             w.FlexGrid_SelChange();
@@ -134,7 +133,7 @@ void BM_ReadPatientFolder(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     frmShowPatient& w = s.program->hub->showPatient();
     for (auto _ : state) {
-        patient::PatientFiles::forgetLoaded();
+        s.program->ctx.patientFiles.letGo();
         w.ReadPatientFolder(kPnr);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/patient_file_keeper.h"
 #include "platform/busy_cursor.h"
 #include "platform/clock.h"
 #include "platform/http.h"
@@ -27,8 +28,9 @@ struct LoginState {
 
 // What the program's code receives from whoever starts it: the program
 // folder and the services a test replaces (clock, message boxes, the end of
-// the program, HTTP, the busy cursor). The shipped program builds one from
-// the executable's folder; tests build one on a temporary folder with fakes.
+// the program, HTTP, the busy cursor), and what it keeps of its patient
+// files. The shipped program builds one from the executable's folder; tests
+// build one on a temporary folder with fakes.
 struct AppContext {
     std::string programFolder;  // without a trailing separator
     Clock& clock;
@@ -38,6 +40,9 @@ struct AppContext {
     LoginState login;
     // Shown while a window's change waits for another program.
     BusyCursor& busyCursor = noBusyCursor();
+    // The document the windows share and the wait of a window's change;
+    // every context has its own.
+    patient::PatientFileKeeper patientFiles{};
 
     std::string systemFolder() const;   // <program folder>/System
     std::string settingsPath() const;   // <program folder>/System/Settings.xml

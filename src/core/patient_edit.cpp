@@ -26,20 +26,20 @@ xml::Document documentToChange(const std::string& path, bool create, std::option
 }
 
 // Takes the file's lock into `lock`: at once when no other program holds it;
-// otherwise, when `wait` is given, waits for it with the busy cursor shown.
+// otherwise, when `wait` is given, waits for it as that says.
 // Raises errPatientFileInUse when it is still held.
-void takeLock(std::optional<files::FileLock>& lock, const std::string& path, BusyCursor* wait) {
+void takeLock(std::optional<files::FileLock>& lock, const std::string& path, const LockWait* wait) {
     lock.emplace(path, 0);
     if (!lock->held() && wait) {
-        const BusyCursorShown shown(*wait);
-        lock.emplace(path, patientFileWaitMs);
+        const BusyCursorShown shown(wait->busy);
+        lock.emplace(path, wait->ms);
     }
     if (!lock->held())
         throw patientFileInUse();
 }
 
 SavedPatientFile changeLocked(const std::string& path, bool create, const std::function<void(xml::Document&)>& change,
-                              std::optional<VersionedDocument> before, BusyCursor* wait) {
+                              std::optional<VersionedDocument> before, const LockWait* wait) {
     std::optional<files::FileLock> lock;
     takeLock(lock, path, wait);
     xml::Document doc = documentToChange(path, create, std::move(before));
@@ -51,8 +51,8 @@ SavedPatientFile changeLocked(const std::string& path, bool create, const std::f
 }  // namespace
 
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
-                                   std::optional<VersionedDocument> before, BusyCursor& busy) {
-    return changeLocked(path, false, change, std::move(before), &busy);
+                                   std::optional<VersionedDocument> before, LockWait wait) {
+    return changeLocked(path, false, change, std::move(before), &wait);
 }
 
 SavedPatientFile ChangeOrCreatePatientFile(const std::string& path,

@@ -6,6 +6,7 @@
 
 #include "core/app_context.h"
 #include "core/patient_file.h"
+#include "core/patient_file_keeper.h"
 #include "platform/busy_cursor.h"
 #include "platform/xml.h"
 
@@ -19,9 +20,13 @@ struct AuditStamp {
 };
 AuditStamp auditStamp(const AppContext& ctx);
 
-// How long a window's change waits for another program's change of the same
-// file (milliseconds) before it gives up with errPatientFileInUse.
-inline int patientFileWaitMs = 5000;
+// How a window's change waits for another program's change of the same
+// file: up to `ms` milliseconds, with `busy` shown (the windows cannot
+// answer meanwhile).
+struct LockWait {
+    int ms = kPatientFileWaitMs;
+    BusyCursor& busy = noBusyCursor();
+};
 
 // What a change saved: the document and the version it made.
 struct SavedPatientFile {
@@ -33,14 +38,13 @@ struct SavedPatientFile {
 // does), let `change` edit the document, then save it safely; all of it
 // under the file's lock (files::FileLock), so that two programs sharing a
 // data folder never save over each other's change. When another holds the
-// lock, waits for it up to patientFileWaitMs with `busy` shown (the windows
-// cannot answer meanwhile), then raises errPatientFileInUse (a system
-// fault) and changes nothing. When `change` raises, nothing is written.
+// lock, waits for it as `wait` says, then raises errPatientFileInUse (a
+// system fault) and changes nothing. When `change` raises, nothing is written.
 // Given `before`, the change starts from it instead of a parse when the
 // file, seen under its lock, is still the version `before` stands for.
 SavedPatientFile ChangePatientFile(const std::string& path, const std::function<void(xml::Document&)>& change,
                                    std::optional<VersionedDocument> before = std::nullopt,
-                                   BusyCursor& busy = noBusyCursor());
+                                   LockWait wait = {});
 // The import's form: a file that does not exist yet starts as a new patient
 // document, and a file another program holds raises errPatientFileInUse at
 // once, without waiting, so that the scan goes on with other patients.

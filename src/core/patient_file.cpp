@@ -76,7 +76,7 @@ SharedDocument LoadedPatientFile::load(const std::string& path) {
 
 void LoadedPatientFile::keep(const std::string& path, const SavedVersion& saved, xml::Document doc) {
     forget();
-    if (!saved.loadsAsSaved)
+    if (!saved.stamp || !saved.loadsAsSaved)
         return;
     doc_ = std::make_shared<xml::Document>(std::move(doc));
     path_ = path;

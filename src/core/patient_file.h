@@ -35,11 +35,12 @@ xml::Document LoadPatientFileKeepingTabs(const std::string& path);
 // TAB characters, every line end (CR LF, CR) a line feed.
 std::string StoredText(std::string_view text);
 
-// What a save wrote: the file's new version, and whether a load of that
-// version gives back the saved document node for node (not so when a text
-// holds a TAB or a CR, which the load removes or turns into a line feed).
+// What a save wrote: the file's new version (none when another program
+// wrote into it at once), and whether a load of that version gives back the
+// saved document node for node (not so when a text holds a TAB or a CR,
+// which the load removes or turns into a line feed).
 struct SavedVersion {
-    files::FileStamp stamp;
+    std::optional<files::FileStamp> stamp;
     bool loadsAsSaved = false;
 };
 
@@ -67,8 +68,9 @@ public:
     // The kept document when `path` is still that version, else a reload.
     SharedDocument load(const std::string& path);
     // `doc` was just saved to `path` as `saved`: it stands for that version,
-    // so the next load need not parse the file again. Kept only when a load
-    // would give back the same document; otherwise the next load parses.
+    // so the next load need not parse the file again. Kept only when the save
+    // has a version and a load would give back the same document; otherwise
+    // the next load parses.
     void keep(const std::string& path, const SavedVersion& saved, xml::Document doc);
     // Lets go of the kept document.
     void forget();

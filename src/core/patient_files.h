@@ -24,17 +24,17 @@ AppError MissingAsPatientFileMissing(const AppError& e);
 // windows, the records and the import find, read and change them.
 class PatientFiles {
 public:
-    // The data path of the login; a change that waits for another program
-    // shows the program's busy cursor.
-    explicit PatientFiles(const AppContext& ctx);
-    explicit PatientFiles(std::string dataPath);
+    // The data path of the login and the context's kept document; a change
+    // waits for another program as long as the context says, with the
+    // program's busy cursor shown.
+    explicit PatientFiles(AppContext& ctx);
 
     // <data path><pnr>.xml, whether or not there is such a file.
     std::string pathOf(const std::string& pnr) const;
     // The file as the file system reports it; `missing` when there is none.
     std::string find(const std::string& pnr, IfMissing missing = IfMissing::FileNotFound) const;
     // The patient's document, parsed once per version of the file whichever
-    // window asks: one document is kept for all of them. Raises as find,
+    // window asks: the context keeps one document for all of them. Raises as find,
     // then as LoadPatientFile.
     SharedDocument load(const std::string& pnr, IfMissing missing = IfMissing::FileNotFound) const;
     // A document of the caller's own, parsed anew; raises as load.
@@ -47,14 +47,10 @@ public:
     // another program (the import's form).
     void changeOrCreate(const std::string& pnr, const std::function<void(xml::Document&)>& edit) const;
 
-    // Lets go of the kept document: no window shows a patient.
-    static void forgetLoaded();
-    // Whether a document is kept (a long list takes hundreds of megabytes).
-    static bool keepsLoaded();
-
 private:
     std::string dataPath_;
-    BusyCursor* busy_ = &noBusyCursor();
+    PatientFileKeeper* keeper_;
+    BusyCursor* busy_;
 };
 
 }  // namespace vistrel::patient

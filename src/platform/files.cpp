@@ -145,7 +145,7 @@ FileStamp stampFrom(const struct stat& st) {
 
 }  // namespace
 
-FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
+std::optional<FileStamp> writeAllBytes(const std::string& target, const std::string& bytes) {
     // A link is written through, so the file it names gets the content and
     // the link stays a link.
     std::string path = target;
@@ -211,8 +211,7 @@ FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
         fail(errno);
     // The rename sets the change time, so the version is read once the file
     // is in place. Should its size or modification time differ from what
-    // was written, another program wrote it meanwhile: no version is given
-    // that any look could match.
+    // was written, another program wrote it meanwhile: no version is given.
     struct stat placed {};
     const bool ours = ::fstat(fd, &placed) == 0 && placed.st_size == written.st_size &&
                       nanoseconds(placed.st_mtim) == nanoseconds(written.st_mtim);
@@ -223,7 +222,9 @@ FileStamp writeAllBytes(const std::string& target, const std::string& bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    return ours ? stampFrom(placed) : FileStamp{};
+    if (!ours)
+        return std::nullopt;
+    return stampFrom(placed);
 }
 
 bool endsInXml(std::string_view name) {

@@ -42,8 +42,9 @@ std::string readAllBytes(const std::string& path);
 // the next save of the same file, or removed by removeLeftovers. Raises 76
 // when the folder is missing and 70 when the file is read-only (no write
 // permission bit); a link is written through to the file it names. Every
-// error is a system fault. Returns the version of the file it wrote.
-FileStamp writeAllBytes(const std::string& path, const std::string& bytes);
+// error is a system fault. Returns the version of the file it wrote, or
+// nothing when that cannot be told (another program wrote into it at once).
+std::optional<FileStamp> writeAllBytes(const std::string& path, const std::string& bytes);
 
 // The name of the temporary file that a save of the file `name` uses, in
 // the same folder: always the same for one name, hidden, ending in '~'

@@ -150,7 +150,7 @@ void TakeInOrOut(AppContext& ctx, const std::string& pnr, const std::string& id)
 
 // ---- medicine note window ----
 
-MedicalNote ReadMedicalNote(const AppContext& ctx, const std::string& pnr, const std::string& id) {
+MedicalNote ReadMedicalNote(AppContext& ctx, const std::string& pnr, const std::string& id) {
     const patient::SharedDocument doc = patient::PatientFiles(ctx).load(pnr);
     const xml::Node product = productOf(*doc, id);
     MedicalNote n;

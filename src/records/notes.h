@@ -69,7 +69,7 @@ struct MedicalNote {
     bool allergic = false;
 };
 // Patient `pnr`'s product `id`; the file system's 53 when the file is missing.
-MedicalNote ReadMedicalNote(const AppContext& ctx, const std::string& pnr, const std::string& id);
+MedicalNote ReadMedicalNote(AppContext& ctx, const std::string& pnr, const std::string& id);
 
 // "OK": warning and note, with a stamp each, on the RegNr group of product
 // `id`; nothing changes for an empty RegNr, yet the file is written.

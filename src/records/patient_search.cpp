@@ -55,7 +55,7 @@ void SearchPatient(const std::string& dataPath, const std::string& text,
     if (characterCount(text) > 11) {
         // The folder's errors as a listing gives them, without the listing.
         files::checkFolderListable(dataPath);
-        const std::string path = patient::PatientFiles(dataPath).pathOf(text);
+        const std::string path = patient::PatientFilePath(dataPath, text);
         if (files::fileExists(path) && files::endsInXml(files::getFile(path).name))
             open(text);
         return;
@@ -70,8 +70,8 @@ std::string PnrOfEntry(const std::string& entry) {
     return entry.substr(0, entry.find(' '));
 }
 
-PatientDetails ReadPatientDetails(const std::string& dataPath, const std::string& pnr) {
-    const patient::SharedDocument doc = patient::PatientFiles(dataPath).load(pnr);
+PatientDetails ReadPatientDetails(AppContext& ctx, const std::string& pnr) {
+    const patient::SharedDocument doc = patient::PatientFiles(ctx).load(pnr);
     auto field = [&doc](const char* name) { return patient::PatientField(*doc, name).text(); };
     PatientDetails d;
     d.pnr = field("Pnr");

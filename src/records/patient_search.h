@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "core/app_context.h"
+
 namespace vistrel::records {
 
 // The search text: what the user typed without its hyphens (blanks stay).
@@ -33,8 +35,8 @@ struct PatientDetails {
     std::string address;  // street name
     std::string zipCity;  // postcode, a blank, city
 };
-// Reads <data path><pnr>.xml; raises the file system's errors, errPatientFile
-// and 91 for a missing element.
-PatientDetails ReadPatientDetails(const std::string& dataPath, const std::string& pnr);
+// Reads <data path><pnr>.xml through the context's kept document; raises the
+// file system's errors, errPatientFile and 91 for a missing element.
+PatientDetails ReadPatientDetails(AppContext& ctx, const std::string& pnr);
 
 }  // namespace vistrel::records

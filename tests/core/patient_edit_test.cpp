@@ -118,9 +118,15 @@ TEST(PatientEditBetweenPrograms, ChangesOfTwoProgramsAtOnceAreAllKept) {
 }
 
 TEST(PatientEditBetweenPrograms, AChangeThatWaitsTooLongChangesNothingAndSaysTheFileIsInUse) {
-    test::TempDir dir;
-    const std::string path = dir.file("1.xml");
+    test::TestApp app;
+    app.ctx.login.gDataPath = app.dir.path() + "/";
+    app.ctx.patientFiles.setWaitMs(200);
+    const pf::PatientFiles files(app.ctx);
+    const std::string path = files.pathOf("1");
     pf::SavePatientFile(pf::NewPatientXML(), path);
+    const auto markA = [&] {
+        files.change("1", [](xml::Document& doc) { pf::PatientDataNode(doc).appendElement("A"); });
+    };
     int started[2], release[2];
     ASSERT_EQ(::pipe(started), 0);
     ASSERT_EQ(::pipe(release), 0);
@@ -136,23 +142,20 @@ TEST(PatientEditBetweenPrograms, AChangeThatWaitsTooLongChangesNothingAndSaysThe
     ASSERT_EQ(::read(started[0], &c, 1), 1);
     const std::string before = test::readFile(path);
 
-    const int wait = pf::patientFileWaitMs;
-    pf::patientFileWaitMs = 200;
     try {
-        addMark(path, "A");
+        markA();
         ADD_FAILURE() << "the change went through while another program held the file";
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), errPatientFileInUse);
         EXPECT_EQ(e.description(), "Patientens fil används av ett annat program. Försök igen om en stund.");
         EXPECT_TRUE(e.systemFault());
     }
-    pf::patientFileWaitMs = wait;
     EXPECT_EQ(test::readFile(path), before);
 
     ASSERT_EQ(::write(release[1], &c, 1), 1);
     ASSERT_EQ(exitOf(other), 0);
     // Once the other program is done, the same change goes through on top of its.
-    addMark(path, "A");
+    markA();
     const xml::Document doc = pf::LoadPatientFile(path);
     EXPECT_EQ(doc.selectAll("//PatientData/B").size(), 1u);
     EXPECT_EQ(doc.selectAll("//PatientData/A").size(), 1u);
@@ -186,13 +189,11 @@ TEST(PatientEditBetweenPrograms, TheBusyCursorShowsOnlyWhileAChangeWaitsForAnoth
         if (c.held)
             other.emplace(files.pathOf("1"), c.letGoAfterMs);
 
-        const int wait = pf::patientFileWaitMs;
-        pf::patientFileWaitMs = c.waitMs;
+        app.ctx.patientFiles.setWaitMs(c.waitMs);
         EXPECT_EQ(test::errorOf([&] {
                       files.change("1", [&](xml::Document&) { app.busyCursor.events.push_back("changed"); });
                   }),
                   c.number);
-        pf::patientFileWaitMs = wait;
         EXPECT_EQ(app.busyCursor.events, c.events);
         if (other) {
             EXPECT_TRUE(other->release());

@@ -38,10 +38,9 @@ struct Gateway : ::testing::Test {
         path = app.dir.file(std::string(kPnr) + ".xml");
         test::writePatient(path, test::patientText(""));
     }
-    ~Gateway() override { pf::PatientFiles::forgetLoaded(); }
-    pf::PatientFiles files() const { return pf::PatientFiles(app.ctx); }
+    pf::PatientFiles files() { return pf::PatientFiles(app.ctx); }
     // A change that raises after its first edit; the error it raised.
-    int failHalfway() const {
+    int failHalfway() {
         return test::errorOf([&] {
             files().change(kPnr, [](xml::Document& doc) {
                 pf::PatientField(doc, "GeneralInfo").setText("halvvägs");
@@ -226,6 +225,11 @@ TEST(LoadedPatientFile, AKeptSaveStandsForItsVersionOnlyWhenALoadGivesItBack) {
     EXPECT_EQ(field(*loaded.load(path), "Pnr"), "kept");
 
     loaded.keep(path, {saved.stamp, false}, docWithPnr("kept"));
+    EXPECT_EQ(field(*loaded.load(path), "Pnr"), "på disk");
+
+    // A save another program wrote over at once stands for no version.
+    loaded.keep(path, {std::nullopt, true}, docWithPnr("kept"));
+    EXPECT_FALSE(loaded.holds());
     EXPECT_EQ(field(*loaded.load(path), "Pnr"), "på disk");
 
     loaded.keep(path, saved, docWithPnr("kept"));

@@ -122,10 +122,12 @@ TEST(Files, WriteReplacesTheWholeFileAndKeepsItsMode) {
 TEST(Files, AWriteReturnsTheVersionBothLooksReport) {
     TempDir dir;
     const std::string f = dir.file("f");
-    const files::FileStamp first = files::writeAllBytes(f, "one");
+    const std::optional<files::FileStamp> first = files::writeAllBytes(f, "one");
+    ASSERT_TRUE(first);
     EXPECT_EQ(files::stampOf(f), first);
     EXPECT_EQ(files::openedStampOf(f), first);
-    const files::FileStamp second = files::writeAllBytes(f, "two!");
+    const std::optional<files::FileStamp> second = files::writeAllBytes(f, "two!");
+    ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     EXPECT_EQ(files::openedStampOf(f), second);
     EXPECT_EQ(files::openedStampOf(dir.file("none")), std::nullopt);

@@ -44,6 +44,7 @@ TEST(PatientSearch, NamesFromTheFileKeepTheirDirectionToThemselves) {
     const std::string stored = "&#x202E;";  // as a save keeps what the code page cannot hold
     test::TestApp app;
     const std::string data = app.dir.path() + "/";
+    app.ctx.login.gDataPath = data;
     test::writePatient(data + "1912121212.xml",
                        test::patientText("", "", {{"Pnr", "1912121212"}, {"FamilyName", stored + "Berg"},
                                                   {"FirstGivenName", stored + "Anna"}, {"StreetName", "Gatan 1"},
@@ -58,7 +59,7 @@ TEST(PatientSearch, NamesFromTheFileKeepTheirDirectionToThemselves) {
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"1912121212 " + fsi + rlo + "Berg" + pdi, "1912121299 Ek"}));
 
-    const records::PatientDetails d = records::ReadPatientDetails(data, "1912121212");
+    const records::PatientDetails d = records::ReadPatientDetails(app.ctx, "1912121212");
     EXPECT_EQ(d.pnr, "1912121212");
     EXPECT_EQ(d.name, fsi + rlo + "Anna" + pdi + " " + fsi + rlo + "Berg" + pdi);
     EXPECT_EQ(d.address, "Gatan 1");

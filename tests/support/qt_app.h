@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <functional>
 
+#include "gui/adapters/application_setup.h"
+
 namespace vistrel::test {
 
 // The one QApplication of a test program, made on first use, offscreen
-// unless a platform was chosen.
+// unless a platform was chosen, and prepared as the program prepares its own.
 inline QApplication& qtApp() {
     static int argc = 1;
     static char name[] = "vistrel-tests";
@@ -18,7 +20,9 @@ inline QApplication& qtApp() {
     static QApplication* app = [] {
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
+        auto* made = new QApplication(argc, argv);
+        prepareApplication(*made);
+        return made;
     }();
     return *app;
 }

@@ -1,11 +1,16 @@
 #include "gui/adapters/application_setup.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QTranslator>
+#include <QWidget>
+
+#include <vector>
 
 #include "core/app_context.h"
 
@@ -63,6 +68,65 @@ public:
     }
 };
 
+// Without a window manager nothing gives the keyboard back to the window a
+// modal window was opened over: once it closes, keys would go nowhere and
+// the menu's shortcuts do nothing until a click. One watcher for the whole
+// program hands it back, for message boxes and standard dialogs too.
+class ModalReturns : public QObject {
+public:
+    explicit ModalReturns(QApplication& app) : QObject(&app) { app.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowActivate) {
+            returning_.clear();
+            return false;
+        }
+        if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !w->isModal())
+            return false;
+        QPointer<QWidget> owner;
+        std::erase_if(openedOver_, [w, &owner](const Opened& o) {
+            if (o.modal == w)
+                owner = o.owner;
+            return !o.modal || o.modal == w;
+        });
+        if (type == QEvent::Show) {
+            // Shown right after another closed, the keyboard may still be
+            // on its way back to that one's owner.
+            QWidget* over = QApplication::activeWindow();
+            if (!over || over == w)
+                over = returning_;
+            if (over && over != w)
+                openedOver_.push_back({w, over});
+        } else {
+            giveBack(owner);
+        }
+        return false;
+    }
+
+private:
+    void giveBack(QWidget* owner) {
+        if (!owner || !owner->isVisible())
+            return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != owner)
+            return;  // another modal window holds the keyboard
+        returning_ = owner;
+        owner->activateWindow();
+    }
+
+    struct Opened {
+        QPointer<QWidget> modal;
+        QPointer<QWidget> owner;
+    };
+    std::vector<Opened> openedOver_;
+    QPointer<QWidget> returning_;
+};
+
 }  // namespace
 
 bool installSwedishQtTexts(QApplication& app) {
@@ -84,6 +148,7 @@ void prepareApplication(QApplication& app) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vistrel.png")));
     QApplication::setStyle(new NoButtonPicturesStyle);
     installSwedishQtTexts(app);
+    new ModalReturns(app);
 }
 
 }  // namespace vistrel

@@ -74,7 +74,7 @@ frmAbout::frmAbout(AppContext& ctx, SystemInfoTool& sysInfo, QWidget* parent)
     place(cmdOK, 2640, 3150, 1440, 420);
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     place(cmdSysInfo, 4260, 3150, 1440, 420);
-    declareKeys(*this, {cmdOK, cmdSysInfo}, cmdOK, cmdOK);
+    declareKeys(*this, {.focusOrder = {cmdOK, cmdSysInfo}, .defaultButton = cmdOK, .cancelButton = cmdOK});
 
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });

@@ -47,7 +47,7 @@ frmAllergicExtendedInfo::frmAllergicExtendedInfo(WindowHub& hub)
     cmdSave = new QPushButton(QStringLiteral("OK"), this);
     place(cmdSave, twips(width()) - 120 - 1350, twips(height()) - 570, 1350, 420);
     place(cmdCancel, twips(cmdSave->x()) - 120 - 1350, twips(cmdSave->y()), 1350, 420);
-    declareKeys(*this, {txtExtendedMedicalInfo, cmdSave, cmdCancel});
+    declareKeys(*this, {.focusOrder = {txtExtendedMedicalInfo, cmdSave, cmdCancel}});
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }

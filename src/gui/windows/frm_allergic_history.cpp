@@ -53,7 +53,7 @@ frmAllergicHistory::frmAllergicHistory(WindowHub& hub)
     cmdBack = new QPushButton(QStringLiteral("Återgå"), this);
     place(cmdBack, twips(width()) - 120 - 1500, twips(height()) - 600, 1500, 420);
     // No cancel button: Escape does not close the window.
-    declareKeys(*this, {cmdBack, FlexGridCtl}, cmdBack);
+    declareKeys(*this, {.focusOrder = {cmdBack, FlexGridCtl}, .defaultButton = cmdBack});
     connect(cmdBack, &QPushButton::clicked, this, [this] { cmdBack_Click(); });
 }
 

@@ -100,7 +100,8 @@ frmExtendedInfo::frmExtendedInfo(WindowHub& hub)
     for (QLabel* l : {Label18, txtLoggedIn})
         l->setFont(verdana(8.25));
 
-    declareKeys(*this, {Text2, Text1, cmdClose, chkAllergic, cmdDeleteNote, cmdAllergicHistory, FlexGridCtl});
+    declareKeys(*this,
+                {.focusOrder = {Text2, Text1, cmdClose, chkAllergic, cmdDeleteNote, cmdAllergicHistory, FlexGridCtl}});
 
     Text1->onUserChange = [this] { Text1_Change(); };
     Text2->onUserChange = [this] { Text2_Change(); };

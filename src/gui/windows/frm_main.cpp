@@ -67,8 +67,9 @@ frmMain::frmMain(WindowHub& hub)
         l->setFont(verdana(8.25));
 
     // Enter in the search box searches; Enter in the list opens.
-    declareKeys(*this, {txtSearch, cmdSearchPat, List1, cmdSelPat}, nullptr, nullptr, {},
-                {{txtSearch, [this] { cmdSearchPat_Click(); }}, {List1, [this] { cmdSelPat_Click(); }}});
+    declareKeys(*this, {.focusOrder = {txtSearch, cmdSearchPat, List1, cmdSelPat},
+                        .enter = {{txtSearch, [this] { cmdSearchPat_Click(); }},
+                                  {List1, [this] { cmdSelPat_Click(); }}}});
 
     connect(cmdSearchPat, &QPushButton::clicked, this, [this] { cmdSearchPat_Click(); });
     connect(cmdSelPat, &QPushButton::clicked, this, [this] { cmdSelPat_Click(); });

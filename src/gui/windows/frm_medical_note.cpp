@@ -50,8 +50,8 @@ frmMedicalNote::frmMedicalNote(WindowHub& hub)
     place(lblEscape, labelEnd + 240, 1920, twips(cmdDelete->x()) - labelEnd - 360, 270);
     lblEscape->hide();
 
-    declareKeys(*this, {txtExtendedMedicalInfo, cmdSave, chkAllergic, cmdDelete}, nullptr, nullptr,
-                        [this] { reject(); });
+    declareKeys(*this, {.focusOrder = {txtExtendedMedicalInfo, cmdSave, chkAllergic, cmdDelete},
+                        .escape = [this] { reject(); }});
 
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });

@@ -42,13 +42,12 @@ frmPatInfo::frmPatInfo(WindowHub& hub)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     place(cmdOK, (twips(width()) - 1350) / 2, twips(height()) - 570, 1350, 420);
     // OK is neither the default nor the cancel button: Escape does nothing.
-    declareKeys(*this, {cmdOK});
+    declareKeys(*this, {.focusOrder = {cmdOK}});
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 }
 
 void frmPatInfo::ReadPatientFile(const std::string& pPnr) {
-    const records::PatientDetails d =
-        records::ReadPatientDetails(hub_.ctx().login.gDataPath, pPnr);
+    const records::PatientDetails d = records::ReadPatientDetails(hub_.ctx(), pPnr);
     txtPnr->setText(qs(d.pnr));
     txtName->setText(qs(d.name));
     txtAddress->setText(qs(d.address));

@@ -32,7 +32,7 @@ frmSettings::frmSettings(AppContext& ctx, FolderPicker& picker, QWidget* owner)
     place(CancelButton, 3735, 1200, 1110, 360);
 
     // Neither button is the default or the cancel button.
-    declareKeys(*this, {txtPath, cmdBrowse, OKButton, CancelButton});
+    declareKeys(*this, {.focusOrder = {txtPath, cmdBrowse, OKButton, CancelButton}});
 
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });

@@ -156,9 +156,10 @@ frmShowPatient::frmShowPatient(WindowHub& hub)
     Label18 = transparentLabel(this, QStringLiteral("Inloggad som: "));
     txtLoggedIn = transparentLabel(this, QString());
 
-    declareKeys(*this,
-                {chkMode, FlexGridCtl, cmdAllergicHistory, cmdNote, cmdExtInfo, cmdPatInfo, cmdNyPatient, cmdSend},
-                cmdSend, cmdNyPatient);
+    declareKeys(*this, {.focusOrder = {chkMode, FlexGridCtl, cmdAllergicHistory, cmdNote, cmdExtInfo, cmdPatInfo,
+                                       cmdNyPatient, cmdSend},
+                        .defaultButton = cmdSend,
+                        .cancelButton = cmdNyPatient});
 
     AppContext& ctx = hub_.ctx();
     FlexGridCtl->onSelChange = [this, &ctx] {

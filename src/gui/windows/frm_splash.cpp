@@ -91,7 +91,7 @@ frmSplash::frmSplash(AppContext& ctx, std::function<void()> openMainWindow, QWid
 void frmSplash::declareLoginKeys(const std::vector<QWidget*>& focusOrder) {
     // Enter anywhere in the window is the typed key 13, unless a focused
     // button takes it; "Logga in" is not drawn as the default button.
-    declareKeys(*this, focusOrder, nullptr, nullptr, {}, {{this, [this] { Form_KeyPress(13); }}});
+    declareKeys(*this, {.focusOrder = focusOrder, .enter = {{this, [this] { Form_KeyPress(13); }}}});
 }
 
 void frmSplash::Form_Load() {

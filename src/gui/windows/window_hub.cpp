@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 
-#include "core/patient_files.h"
 #include "gui/windows/frm_allergic_extended_info.h"
 #include "gui/windows/frm_allergic_history.h"
 #include "gui/windows/frm_extended_info.h"
@@ -153,7 +152,7 @@ void WindowHub::letGoOfUnshownPatient() {
         return;
     // A long list takes hundreds of megabytes: the document goes, and so
     // does the memory it held, but for what an ordinary patient needs.
-    patient::PatientFiles::forgetLoaded();
+    ctx_.patientFiles.letGo();
     releaseFreedMemory();
 }
 

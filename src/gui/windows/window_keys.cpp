@@ -19,7 +19,6 @@ namespace vistrel {
 namespace {
 
 const char* const kKeysName = "vistrel-window-keys";
-const char* const kModalReturnsName = "vistrel-modal-returns";
 
 // A text box of several lines types its own line breaks.
 bool keepsEnter(const QWidget* w) {
@@ -44,14 +43,14 @@ public:
         });
     }
 
-    void declare(const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
+    void declare(WindowKeys keys) {
+        const std::vector<QWidget*>& focusOrder = keys.focusOrder;
         order_.assign(focusOrder.begin(), focusOrder.end());
-        default_ = defaultButton;
-        cancel_ = cancelButton;
-        escape_ = std::move(escape);
+        default_ = keys.defaultButton;
+        cancel_ = keys.cancelButton;
+        escape_ = std::move(keys.escape);
         enter_.clear();
-        for (EnterAction& e : enter)
+        for (EnterAction& e : keys.enter)
             enter_.push_back({e.within, std::move(e.action)});
         // Qt's own chain follows the same order, for whatever walks it.
         for (std::size_t i = 1; i < focusOrder.size(); ++i)
@@ -60,7 +59,7 @@ public:
         // by taking the focus.
         for (QPushButton* b : window_.findChildren<QPushButton*>()) {
             b->setAutoDefault(false);
-            b->setDefault(b == defaultButton);
+            b->setDefault(b == keys.defaultButton);
         }
         window_.installEventFilter(this);
         for (QWidget* w : window_.findChildren<QWidget*>())
@@ -231,68 +230,6 @@ private:
     QPointer<QWidget> last_;
 };
 
-// Without a window manager nothing gives the keyboard back to the window a
-// modal window was opened over: once it closes, keys would go nowhere and
-// the menu's shortcuts do nothing until a click. One watcher for the whole
-// program hands it back, for message boxes and standard dialogs too.
-class ModalReturns : public QObject {
-public:
-    explicit ModalReturns(QObject* parent) : QObject(parent) {
-        setObjectName(QString::fromLatin1(kModalReturnsName));
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::WindowActivate) {
-            returning_.clear();
-            return false;
-        }
-        if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
-            return false;
-        auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || !w->isModal())
-            return false;
-        QPointer<QWidget> owner;
-        std::erase_if(openedOver_, [w, &owner](const Opened& o) {
-            if (o.modal == w)
-                owner = o.owner;
-            return !o.modal || o.modal == w;
-        });
-        if (type == QEvent::Show) {
-            // Shown right after another closed, the keyboard may still be
-            // on its way back to that one's owner.
-            QWidget* over = QApplication::activeWindow();
-            if (!over || over == w)
-                over = returning_;
-            if (over && over != w)
-                openedOver_.push_back({w, over});
-        } else {
-            giveBack(owner);
-        }
-        return false;
-    }
-
-private:
-    void giveBack(QWidget* owner) {
-        if (!owner || !owner->isVisible())
-            return;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != owner)
-            return;  // another modal window holds the keyboard
-        returning_ = owner;
-        owner->activateWindow();
-    }
-
-    struct Opened {
-        QPointer<QWidget> modal;
-        QPointer<QWidget> owner;
-    };
-    std::vector<Opened> openedOver_;
-    QPointer<QWidget> returning_;
-};
-
 Keyboard* keyboardOf(QWidget& window) {
     return static_cast<Keyboard*>(
         window.findChild<QObject*>(QString::fromLatin1(kKeysName), Qt::FindDirectChildrenOnly));
@@ -300,14 +237,11 @@ Keyboard* keyboardOf(QWidget& window) {
 
 }  // namespace
 
-void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder, QPushButton* defaultButton,
-                 QPushButton* cancelButton, std::function<void()> escape, std::vector<EnterAction> enter) {
-    if (!qApp->findChild<QObject*>(QString::fromLatin1(kModalReturnsName), Qt::FindDirectChildrenOnly))
-        new ModalReturns(qApp);
+void declareKeys(QWidget& window, WindowKeys keys) {
     Keyboard* k = keyboardOf(window);
     if (!k)
         k = new Keyboard(window);
-    k->declare(focusOrder, defaultButton, cancelButton, std::move(escape), std::move(enter));
+    k->declare(std::move(keys));
 }
 
 void focusWindow(QWidget& window) {

@@ -22,9 +22,8 @@ namespace vistrel {
 // - Tab and Shift+Tab go round the window's own controls and never leave it.
 // A window without a minimise box is shown again at once when a window
 // manager minimises it all the same, and so is the window it belongs to.
-// Once any window has declared its keys, every modal window of the program
-// (message boxes and standard dialogs too) gives the keyboard back, when it
-// closes, to the window it was opened over.
+// That a modal window gives the keyboard back when it closes is the
+// application's own (prepareApplication).
 //
 // What Enter does in a control, or anywhere in a part of the window (the
 // window itself included), in place of the default button. It acts whatever
@@ -35,13 +34,21 @@ struct EnterAction {
     std::function<void()> action;
 };
 
+// What a window declares, named where it is given:
+//   declareKeys(*this, {.focusOrder = {txtPath, OKButton}, .defaultButton = OKButton});
+struct WindowKeys {
+    std::vector<QWidget*> focusOrder{};
+    QPushButton* defaultButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    // What Escape does in a window without a cancel button; nothing when empty.
+    std::function<void()> escape{};
+    // Of these, the first entry whose control is or holds the focused one acts.
+    std::vector<EnterAction> enter{};
+};
+
 // Gives `window` its keyboard, or replaces what it had; call it once the
-// window's controls exist. `escape` is what Escape does in a window without
-// a cancel button; nothing when empty. Of `enter`, the first entry whose
-// control is or holds the focused one acts.
-void declareKeys(QWidget& window, const std::vector<QWidget*>& focusOrder,
-                 QPushButton* defaultButton = nullptr, QPushButton* cancelButton = nullptr,
-                 std::function<void()> escape = {}, std::vector<EnterAction> enter = {});
+// window's controls exist.
+void declareKeys(QWidget& window, WindowKeys keys);
 
 // Focus to the window's own control, as when it is shown: the last one
 // focused there, else the first of its focus order that can take it.

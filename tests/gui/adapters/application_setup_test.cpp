@@ -4,19 +4,23 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 
 #include "gui/adapters/application_setup.h"
 #include "gui/adapters/qt_folder_picker.h"
+#include "gui/adapters/qt_message_box.h"
 #include "qt_app.h"
 
 using namespace vistrel;
 
 namespace {
 
+// The tests' application is prepared as the program's is.
 struct Prepared : ::testing::Test {
-    static void SetUpTestSuite() { prepareApplication(test::qtApp()); }
+    static void SetUpTestSuite() { test::qtApp(); }
 };
 
 }  // namespace
@@ -52,4 +56,27 @@ TEST_F(Prepared, StandardButtonsAreSwedishAndWithoutPictures) {
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
     for (auto* b : box.buttons())
         EXPECT_TRUE(b->icon().isNull());
+}
+
+// Without a window manager nothing else gives the keyboard back after a
+// modal window: a message box shown over a window that never declared its
+// keys, before any other window did, hands it back once it closes.
+TEST_F(Prepared, AMessageBoxGivesTheKeyboardBackBeforeAnyWindowDeclaredItsKeys) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    bool closed = false;
+    test::whenModalOpens([&](QWidget* box) {
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        closed = !box->isVisible();
+    });
+    QtMessageBoxes().show("Ange personnummer vid sökning", "Vistrel", Icon::None, Buttons::Ok);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }

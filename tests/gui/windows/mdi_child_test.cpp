@@ -20,8 +20,8 @@ namespace {
 struct ChildWindows : ::testing::Test {
     ChildWindows() {
         area.resize(px(12000), px(9000));
-        declareKeys(first, {firstBox});
-        declareKeys(second, {secondBox});
+        declareKeys(first, {.focusOrder = {firstBox}});
+        declareKeys(second, {.focusOrder = {secondBox}});
     }
 
     QApplication& qt = test::qtApp();  // before any widget

@@ -124,9 +124,7 @@ const Road kRoads[] = {
      Kept::Replaced},
 };
 
-struct KeptDocument : test::PatientWindows, ::testing::WithParamInterface<Road> {
-    ~KeptDocument() override { patient::PatientFiles::forgetLoaded(); }
-};
+struct KeptDocument : test::PatientWindows, ::testing::WithParamInterface<Road> {};
 
 }  // namespace
 
@@ -141,7 +139,7 @@ TEST_P(KeptDocument, IsLetGoOnceNoWindowShowsThePatient) {
     const std::weak_ptr<const xml::Document> opened = patient::PatientFiles(app.ctx).load(test::kPnr);
     GetParam().steps(*this, p);
     flush();
-    EXPECT_EQ(patient::PatientFiles::keepsLoaded(), GetParam().kept != Kept::LetGo);
+    EXPECT_EQ(app.ctx.patientFiles.keeps(), GetParam().kept != Kept::LetGo);
     if (GetParam().kept == Kept::Same) {
         EXPECT_FALSE(opened.expired());
     }
@@ -174,5 +172,5 @@ TEST_F(PatientWindowsLeft, AFailedOpeningFromTheListLetsTheDocumentGo) {
     search.cmdSelPat_Click();
     ASSERT_EQ(app.boxes.shown.size(), 1u);
     EXPECT_TRUE(search.Visible());
-    EXPECT_FALSE(patient::PatientFiles::keepsLoaded());
+    EXPECT_FALSE(app.ctx.patientFiles.keeps());
 }

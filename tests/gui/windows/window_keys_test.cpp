@@ -402,7 +402,7 @@ struct EnterWindow {
         std::vector<EnterAction> enter{{own, [this] { ++ownEnters; }}};
         if (windowWide)
             enter.push_back({&window, [this] { ++windowEnters; }});
-        declareKeys(window, {own, plain, note, other, ok}, ok, nullptr, {}, enter);
+        declareKeys(window, {.focusOrder = {own, plain, note, other, ok}, .defaultButton = ok, .enter = enter});
     }
 };
 
