@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/xml_chars.h"
 #include "platform/xml_check.h"
 #include "platform/xml_encoding.h"
 
@@ -88,10 +89,6 @@ std::vector<Node> selectAllIn(const Ctx& ctx, std::string_view xpath, const Vars
     } catch (const pugi::xpath_exception& e) {
         raisePlatform(err::kInvalidArgument, e.what());
     }
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // The serialised document with its texts written so that a load gives them
