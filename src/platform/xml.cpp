@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/xml_chars.h"
 #include "platform/xml_check.h"
 #include "platform/xml_encoding.h"
 
@@ -25,6 +26,8 @@ constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration |
 // text of blanks, and the blanks between elements are dropped after.
 constexpr unsigned kParseFlagsAllBlanks = (kParseFlags & ~pugi::parse_ws_pcdata_single) | pugi::parse_ws_pcdata;
 constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+
+constexpr const char* kTextOutsideRoot = "Text utanför rotelementet.";
 
 struct StringWriter : pugi::xml_writer {
     std::string out;
@@ -88,10 +91,6 @@ std::vector<Node> selectAllIn(const Ctx& ctx, std::string_view xpath, const Vars
     } catch (const pugi::xpath_exception& e) {
         raisePlatform(err::kInvalidArgument, e.what());
     }
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // The serialised document with its texts written so that a load gives them
@@ -379,7 +378,7 @@ bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view sour
             ++roots;
         else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
             errorCode_ = parse::kTextAtTopLevel;
-            errorReason_ = "Text utanför rotelementet.";
+            errorReason_ = kTextOutsideRoot;
             doc_->reset();
             return false;
         }
@@ -440,6 +439,15 @@ bool Document::loadBytes(std::string_view bytes) {
     // Every encoding is turned into UTF-8 first, so every document gets the
     // same checks whatever it was written in.
     encoding::Decoded decoded = encoding::toUtf8(bytes);
+    // The decoder took the byte-order mark off, so a U+FEFF still in front
+    // is a character before the declaration and the root. pugixml and the
+    // checks would skip it as a mark and take a declaration after it for
+    // the first thing in the document, one whose encoding the decoder
+    // never read: a second mark let in encodings no save can write.
+    if (decoded.code == parse::kOk && decoded.text.starts_with(kUtf8Mark)) {
+        decoded.code = parse::kTextAtTopLevel;
+        decoded.reason = kTextOutsideRoot;
+    }
     if (decoded.code != parse::kOk) {
         errorCode_ = decoded.code;
         errorReason_ = decoded.reason;

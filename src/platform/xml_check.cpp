@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/xml.h"
+#include "platform/xml_chars.h"
 #include "platform/xml_encoding.h"
 
 namespace vistrel::xml::check {
@@ -61,8 +62,32 @@ std::size_t skipPast(std::string_view text, std::size_t i, std::string_view end)
 
 constexpr std::size_t kMalformed = std::string_view::npos - 1;
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+// The first of `stops` from `i` that stands outside a quoted literal; npos
+// when none does.
+std::size_t findOutsideLiterals(std::string_view text, std::size_t i, std::string_view stops) {
+    char quote = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (stops.find(c) != std::string_view::npos) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Skips a comment from `i` (at "<!--") past its "-->"; npos when it never
+// ends. "--" only closes a comment: kMalformed when the first one does
+// not, with `dashes` telling where it stands.
+std::size_t skipComment(std::string_view text, std::size_t i, std::size_t& dashes) {
+    dashes = text.find("--", i + 4);
+    if (dashes == std::string_view::npos)
+        return dashes;
+    return text.substr(dashes, 3) == "-->" ? dashes + 3 : kMalformed;
 }
 
 // A processing instruction's target, read from `i` (just after "<?").
@@ -87,23 +112,12 @@ std::size_t skipDeclaration(std::string_view text, std::size_t i) {
         ++keyword;
     const std::string_view name = text.substr(i, keyword - i);
     if ((name != "ELEMENT" && name != "ATTLIST" && name != "ENTITY" && name != "NOTATION") ||
-        keyword >= text.size() || !isSpace(text[keyword]))
+        keyword >= text.size() || !isBlank(text[keyword]))
         return kMalformed;
-    char quote = 0;
-    for (i = keyword; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        } else if (c == '<') {
-            return kMalformed;
-        }
-    }
-    return std::string_view::npos;
+    const std::size_t end = findOutsideLiterals(text, keyword, "<>");
+    if (end == std::string_view::npos)
+        return end;
+    return text[end] == '>' ? end + 1 : kMalformed;
 }
 
 // Skips a parameter-entity reference from `i` (just after '%'): a name and
@@ -124,40 +138,22 @@ std::size_t skipDoctype(std::string_view text, std::size_t i) {
     if (text.substr(i, 7) != "DOCTYPE")
         return kMalformed;
     // Up to the internal subset or the end, past quoted identifiers.
-    char quote = 0;
-    for (i += 7; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        } else if (c == '[') {
-            break;
-        } else if (c == '<') {
-            return kMalformed;
-        }
-    }
-    if (i >= text.size())
-        return std::string_view::npos;
+    i = findOutsideLiterals(text, i + 7, "<>[");
+    if (i == std::string_view::npos)
+        return i;
+    if (text[i] != '[')
+        return text[i] == '>' ? i + 1 : kMalformed;
     ++i;
     for (;;) {
-        while (i < text.size() && isSpace(text[i]))
+        while (i < text.size() && isBlank(text[i]))
             ++i;
         if (i >= text.size())
             return std::string_view::npos;
         if (text[i] == ']')
             break;
         if (text.substr(i, 4) == "<!--") {
-            // "--" may only close a comment.
-            const std::size_t dashes = text.find("--", i + 4);
-            if (dashes == std::string_view::npos)
-                return dashes;
-            if (text.substr(dashes, 3) != "-->")
-                return kMalformed;
-            i = dashes + 3;
+            std::size_t dashes;
+            i = skipComment(text, i, dashes);
         } else if (text.substr(i, 2) == "<?") {
             if (isXmlName(instructionTarget(text, i + 2)))
                 return kMalformed;
@@ -173,7 +169,7 @@ std::size_t skipDoctype(std::string_view text, std::size_t i) {
             return i;
     }
     ++i;
-    while (i < text.size() && isSpace(text[i]))
+    while (i < text.size() && isBlank(text[i]))
         ++i;
     if (i >= text.size())
         return std::string_view::npos;
@@ -193,7 +189,7 @@ std::string lexicalProblem(std::string_view text) {
             return "Otillåtet tecken vid position " + std::to_string(k) + ".";
     }
 
-    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const std::size_t start = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
     std::size_t i = start;
     const std::size_t n = text.size();
     bool tagSeen = false, doctypeSeen = false;
@@ -210,11 +206,10 @@ std::string lexicalProblem(std::string_view text) {
         } else if (c != '<') {
             ++i;
         } else if (text.substr(i, 4) == "<!--") {
-            // "--" may only close a comment.
-            std::size_t dashes = text.find("--", i + 4);
-            if (dashes != std::string_view::npos && text.substr(dashes, 3) != "-->")
+            std::size_t dashes;
+            i = skipComment(text, i, dashes);
+            if (i == kMalformed)
                 return "\"--\" i en kommentar vid position " + std::to_string(dashes) + ".";
-            i = skipPast(text, i + 4, "-->");
         } else if (text.substr(i, 9) == "<![CDATA[") {
             i = skipPast(text, i + 9, "]]>");
         } else if (text.substr(i, 2) == "<?") {

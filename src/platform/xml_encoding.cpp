@@ -7,16 +7,13 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "platform/xml.h"
+#include "platform/xml_chars.h"
 
 namespace vistrel::xml::encoding {
 
 namespace {
 
 constexpr unsigned int kBadSequence = 0xFFFFFFFFu;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -214,7 +211,7 @@ struct Sniffed {
 Sniffed sniff(std::string_view b) {
     auto starts = [&](std::string_view p) { return b.substr(0, p.size()) == p; };
     using namespace std::string_view_literals;
-    if (starts("\xEF\xBB\xBF"sv))
+    if (starts(kUtf8Mark))
         return {Family::Utf8Mark, 0, 3};
     if (starts("\xFF\xFE\x00\x00"sv))
         return {Family::Utf32, 'L', 4};

@@ -7,8 +7,8 @@
 # writes a note on it and sets its warning with a reason in the windows that
 # follow, goes back to the search with Escape, opens the patient by the whole
 # number and prescribes with Enter at once; the stand-in's page takes the
-# whole document, its button sends a prescription into in/, the heartbeat
-# imports it, and the program ends through the quit question.
+# whole document, its button sends one prescription into in/, the heartbeat
+# imports it once, and the program ends through the quit question.
 #
 #   real_window_test.sh <vistrel> <fendra-standin> <users file> <message>
 set -uo pipefail
@@ -205,6 +205,7 @@ xdotool windowfocus --sync "$MAIN" || fail "cannot focus the main window"
 sleep 0.3
 CURRENT=$(plain "$PATIENT_FILE" | grep -o '<Checked>1</Checked>' | wc -l)
 [ "$CURRENT" -ge "$MANY" ] || fail "the patient has only $CURRENT current medicines"
+PRODUCTS=$(plain "$PATIENT_FILE" | grep -o '<Product>' | wc -l)
 xdotool key Escape
 sleep 0.5
 xdotool key End
@@ -248,6 +249,24 @@ wait_for 50 bash -c "! ls '$APPDIR/in' | grep -q '^STANDIN-'" ||
 plain "$PATIENT_FILE" | grep -q '<PrescribedBy>Demo Demosson</PrescribedBy>' ||
   fail "the imported prescription is not the page's"
 
+# One press, one prescription: the stand-in wrote one message into in/, the
+# import added one product to the list, and no other message of the page's
+# waits in in/ or was set aside in Error/. Checked here and again once the
+# program has ended, when a second message that a press sent while the page
+# still answered the first has had every chance to arrive or be imported.
+one_prescription() {
+  local written standin products left
+  written=$(grep -c "^demo prescription written$" "$WORK/standin.log")
+  [ "$written" -eq 1 ] || fail "the page wrote $written prescriptions into in/: $(cat "$WORK/standin.log")"
+  standin=$(plain "$PATIENT_FILE" | grep -o '<ID>STANDIN-' | wc -l)
+  products=$(plain "$PATIENT_FILE" | grep -o '<Product>' | wc -l)
+  [ "$standin" -eq 1 ] && [ "$products" -eq $((PRODUCTS + 1)) ] ||
+    fail "$standin of the page's prescriptions imported, $products products after $PRODUCTS"
+  left=$(find "$APPDIR/in" "$APPDIR/Error" -name '*STANDIN-*' 2>/dev/null)
+  [ -z "$left" ] || fail "more of the page's messages came: $left"
+}
+one_prescription
+
 # Ctrl+A asks the quit question; Enter answers its default, Yes.
 # The browser's window may come up and take the keyboard a while after the
 # page was posted: the key goes to the main window until it asks.
@@ -272,4 +291,5 @@ wait "$APP_PID"
 status=$?
 APP_PID=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
+one_prescription
 echo "PASS"

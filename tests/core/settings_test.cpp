@@ -104,6 +104,7 @@ TEST(CheckSettingsFile, ReportsEveryFailureOnceAndEndsTheProgram) {
         std::optional<std::string> settings;  // none: the program folder is missing
         std::string message;                   // empty: only the prefix below is checked
         std::string prefix;
+        std::string bytes = {};                // when given: the whole file instead
     };
     const std::string mismatch = platformDescription(err::kTypeMismatch) + " 13";
     const std::string notSet = platformDescription(err::kObjectNotSet) + " 91";
@@ -113,13 +114,21 @@ TEST(CheckSettingsFile, ReportsEveryFailureOnceAndEndsTheProgram) {
         {"no SaveUsername", "<Username>anna</Username>", notSet, ""},
         {"remembered without Username", "<SaveUsername>1</SaveUsername>", notSet, ""},
         {"damaged", "<Username>anna</Username", "", "Inställningsfilen är skadad.\r\nAnledning: "},
+        // Read, it would start the program and fail at the login, where it is saved.
+        {"two byte-order marks before an unknown encoding", "", "", "Inställningsfilen är skadad.\r\nAnledning: ",
+         "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"bogus\"?><Settings>" + userPart("0", "") +
+             serverPart() + "</Settings>"},
         {"no program folder", std::nullopt, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestApp app;
-        if (c.settings)
+        if (!c.bytes.empty()) {
+            files::createFolder(app.ctx.systemFolder());
+            test::writeFile(app.ctx.settingsPath(), c.bytes);
+        } else if (c.settings) {
             writeSettings(app.ctx, *c.settings);
+        }
         else
             app.ctx.programFolder = app.dir.file("missing");
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "encoded_text.h"
 #include "platform/xml.h"
@@ -154,4 +156,48 @@ TEST(Xml, SavedBytesAreInTheDeclaredEncoding) {
     xml::Document windows;
     ASSERT_TRUE(windows.loadBytes(cp1252)) << windows.parseReason();
     EXPECT_EQ(windows.encodedXml(), cp1252);
+}
+
+// Only the first U+FEFF is a byte-order mark: a second is a character
+// before the declaration and the root, in every encoding that has a mark.
+// With one mark or two, an encoding the system does not know is never read,
+// and what is read saves and reads back the same.
+TEST(Xml, ASecondByteOrderMarkIsACharacterBeforeTheRoot) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool loads;
+    };
+    std::vector<Case> cases;
+    for (const char* encoding : {"UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+        for (const char* body : {"<?xml version=\"1.0\" encoding=\"bogus\"?><a>x</a>",
+                                 "<?xml version=\"1.0\" encoding=\"UTF-06\"?><a>x</a>", "<a>x</a>"}) {
+            const bool declared = std::string_view(body).starts_with("<?xml");
+            cases.push_back({std::string(encoding) + ", one mark: " + body, encodedAs(mark + body, encoding),
+                             !declared});
+            cases.push_back({std::string(encoding) + ", two marks: " + body,
+                             encodedAs(mark + mark + body, encoding), false});
+        }
+    }
+    // One encoding's mark after another's.
+    const std::string bogus = "<?xml version=\"1.0\" encoding=\"bogus\"?><a>x</a>";
+    cases.push_back({"UTF-8 mark, then UTF-16LE's", mark + "\xFF\xFE" + bogus, false});
+    cases.push_back({"UTF-16LE mark, then UTF-16BE's", "\xFF\xFE\xFE\xFF" + encodedAs(bogus, "UTF-16LE"), false});
+    cases.push_back({"UTF-16BE mark, then UTF-16LE's", "\xFE\xFF\xFF\xFE" + encodedAs(bogus, "UTF-16BE"), false});
+    cases.push_back({"UTF-16LE mark, then UTF-8's", "\xFF\xFE" + mark + encodedAs(bogus, "UTF-16LE"), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xml::Document doc;
+        const bool loaded = doc.loadBytes(c.bytes);
+        EXPECT_EQ(loaded, c.loads) << doc.parseReason();
+        if (!loaded) {
+            EXPECT_NE(doc.parseErrorCode(), 0);
+            EXPECT_FALSE(doc.parseReason().empty());
+            continue;
+        }
+        xml::Document again;
+        ASSERT_TRUE(again.loadBytes(doc.encodedXml())) << again.parseReason();
+        EXPECT_EQ(again.xml(), doc.xml());
+    }
 }
