@@ -102,6 +102,7 @@ bool ReadFolder(AppContext& ctx, FailingMessages& failing) {
         if (!files::endsInXml(file.name))
             continue;
         memory.used = true;
+        const std::optional<files::FileStamp> beforeRead = files::stampOf(file.path);
         std::string pnr;
         try {
             pnr = ReadPrescriptionFile(ctx, file.path);
@@ -123,17 +124,27 @@ bool ReadFolder(AppContext& ctx, FailingMessages& failing) {
             // A message at fault, or one whose patient file is damaged,
             // fails the same way at every later scan: waiting mends
             // neither, so it is set aside (the patient file is untouched,
-            // since the import writes last).
+            // since the import writes last). Its stamp was taken just now:
+            // a change since the failing read would have shown there, and
+            // the moment before the move remains, as for a delete below.
             failing.forget(file.path);
             throw setAside(ctx, file, e);
         }
         failing.forget(file.path);
-        if (pnr.empty()) {
+        imported = imported || !pnr.empty();
+        // What stands under the name now is another message, or this one
+        // written anew, unless it is still the very file read: it stays for
+        // a later scan, which passes over the items merged already. What
+        // remains is the moment between this look and the delete or move,
+        // which go by the name; and a rewrite in place to the same size
+        // within one tick of the file system's clock after the last write
+        // before the read, which leaves the stamp as it was.
+        if (files::stampOf(file.path) != beforeRead)
+            continue;
+        if (pnr.empty())
             files::moveFile(file.path, SetAsideName(ctx, file.name));
-        } else {
+        else
             files::deleteFile(file.path);
-            imported = true;
-        }
     }
     return imported;
 }

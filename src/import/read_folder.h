@@ -37,8 +37,10 @@ private:
 
 // One scan of the incoming folder: imports every message file, deletes the
 // imported ones and sets aside those without a personal identity number.
-// True when at least one message was imported and deleted. Every error
-// reaches the caller. A message whose import failed through its own fault
+// True when at least one message with a number was imported. Every error
+// reaches the caller. Only the very file read, unchanged, is deleted or set
+// aside: one renamed over its name, or written into, after the read stays
+// for a later scan. A message whose import failed through its own fault
 // or its patient file's is set aside first, so it cannot stop the program
 // again at every later scan, and the error reported names where it went;
 // but only once it has failed, unchanged, for 30 s of the program's time

@@ -43,6 +43,11 @@ std::vector<std::string> names(const std::string& folder) {
     return out;
 }
 
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
 void makeReadOnly(const std::string& path, bool readOnly) {
     ::chmod(path.c_str(), readOnly ? 0444 : 0644);
 }
@@ -78,7 +83,12 @@ struct AppWithAMoment : ImportApp {
     bool scanWithAMoment() { return ReadFolder(momentCtx, failing); }
 };
 
-// A writer rewriting a message in the same file.
+// What the sending system does to a message's name while it is imported.
+void renameOver(const std::string& path, const std::string& bytes) {
+    const std::string written = path + ".part";
+    writeFile(written, bytes);
+    std::filesystem::rename(written, path);
+}
 void writeInPlace(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -601,6 +611,53 @@ TEST(ReadFolder, AnImportAndAnotherProgramsChangesLoseNothing) {
     EXPECT_EQ(doc.selectAll("//Product").size(), std::size_t(3 * (kMessages + 1)));
     EXPECT_EQ(doc.selectAll("//GeneralInfo/Change").size(), std::size_t(kChanges));
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+}
+
+// Another message put under the name of the one being imported, renamed
+// over it or written into it while the import merges under the patient's
+// lock: the scan deletes or sets aside only the file it read, so the other
+// stays for the next scan, which takes it in. Both messages' items end in
+// the patient files, once each; nothing is set aside, no error raised.
+TEST(ReadFolder, AMessagePutUnderTheNameDuringAnImportIsTakenInByTheNextScan) {
+    // A's first item has no RegNr: its import reads the clock for one.
+    const std::string a = withText(fixture("three_items.xml"), "RegNr", "");
+    const std::string b = withText(fixture("three_items.xml"), "PrescriptionSetId", "PS-4712-B");
+    struct Case {
+        const char* what;
+        std::string pnrOfA;
+        std::function<void(const std::string&, const std::string&)> put;
+    } cases[] = {
+        {"renamed over one with a number", kPnr, renameOver},
+        {"written into one with a number", kPnr, writeInPlace},
+        {"renamed over one without a number", "", renameOver},
+        {"written into one without a number", "", writeInPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppWithAMoment app;
+        const std::string path = app.putMessage("m.xml", withText(a, "IdValue", c.pnrOfA));
+        bool underTheLock = false;
+        app.momentClock.once = [&] {
+            underTheLock = files::fileExists(app.data(files::lockName(c.pnrOfA + ".xml")));
+            c.put(path, b);
+        };
+        EXPECT_EQ(app.scanWithAMoment(), !c.pnrOfA.empty());
+        EXPECT_TRUE(underTheLock);
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+        EXPECT_EQ(readFile(path), b);
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+
+        EXPECT_TRUE(app.scan());
+        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+        const std::vector<std::string> aIds = {"PS-4711_a", "PS-4711_b", "PS-4711_c"};
+        std::vector<std::string> expected = {"PS-4712-B_a", "PS-4712-B_b", "PS-4712-B_c"};
+        if (c.pnrOfA.empty())
+            EXPECT_EQ(sorted(productIds(app.patient(""))), aIds);
+        else
+            expected.insert(expected.begin(), aIds.begin(), aIds.end());
+        EXPECT_EQ(sorted(productIds(app.patient(kPnr))), expected);
+    }
 }
 
 // A message that fails waits for 30 s of the program's time, whatever its
