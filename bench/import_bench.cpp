@@ -77,6 +77,7 @@ struct Setup {
     bench::NoEnd end;
     bench::NoHttp http;
     AppContext ctx;
+    import::FailingMessages failing;
     std::string patientPath, patientBytes, messagePath, messageBytes;
     // Where the floor's safe replace writes, in the patient file's folder.
     std::string beside;
@@ -172,7 +173,7 @@ void BM_Import(benchmark::State& state) {
 void BM_ScanOneMessage(benchmark::State& state) {
     Setup& s = setupFor(static_cast<int>(state.range(0)));
     besideBareImport(
-        state, s, [&s] { benchmark::DoNotOptimize(import::ReadFolder(s.ctx)); }, [&s] { s.restore(); });
+        state, s, [&s] { benchmark::DoNotOptimize(import::ReadFolder(s.ctx, s.failing)); }, [&s] { s.restore(); });
 }
 
 // x_bare_load_replace: the program's own load and save of the patient file

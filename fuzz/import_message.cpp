@@ -2,10 +2,10 @@
 // message: no crash; a failed import leaves every patient file byte for
 // byte as it was and nothing beside them; a message is set aside only when
 // it or its patient file is at fault, never because the machine failed,
-// and only once it has stood still (one just written waits, unreported);
+// and only once it has failed unchanged for 30 s of the program's time (the
+// first scan that meets it failing leaves it waiting, unreported);
 // every item of an imported message stands in its patient file afterwards;
 // and a second delivery of the same message adds nothing.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -52,11 +52,16 @@ std::string patientFileBytes(const std::string& path) {
     return files::readAllBytes(path);
 }
 
+// The program's time at the first scan of a message, and 30 s later.
+constexpr DateTime kFirstScan{2024, 3, 5, 14, 5, 33};
+constexpr DateTime kStoodStill{2024, 3, 5, 14, 6, 3};
+
 struct Folder {
     fuzz::Scratch scratch;
-    FixedClock clock{DateTime{2024, 3, 5, 14, 5, 33}};
+    FixedClock clock{kFirstScan};
     fuzz::QuietServices services;
     AppContext ctx{scratch.path(), clock, services, services, services, {}};
+    import::FailingMessages failing;
     std::string patientPath, patientBytes;
 
     Folder() {
@@ -69,23 +74,18 @@ struct Folder {
     }
 
     // The incoming and error folders empty, the data folder holding the one
-    // patient file, and the message in the incoming folder.
-    void reset(std::string_view message, bool stoodStill = true) {
+    // patient file, the message in the incoming folder, and a program that
+    // has met no message yet.
+    void reset(std::string_view message) {
         fuzz::emptyFolder(ctx.inFolder());
         fuzz::emptyFolder(ctx.errorFolder());
         fuzz::emptyFolder(ctx.login.gDataPath);
         fuzz::writeBytes(patientPath, patientBytes);
-        deliver(message, stoodStill);
+        failing = {};
+        clock.set(kFirstScan);
+        deliver(message);
     }
-    // The message, written long enough ago that a failure is its own unless
-    // `stoodStill` is false.
-    void deliver(std::string_view message, bool stoodStill = true) {
-        const std::string path = ctx.inFolder() + "m.xml";
-        fuzz::writeBytes(path, message);
-        if (stoodStill)
-            std::filesystem::last_write_time(
-                path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
-    }
+    void deliver(std::string_view message) { fuzz::writeBytes(ctx.inFolder() + "m.xml", message); }
 
     bool waiting() const { return files::fileExists(ctx.inFolder() + "m.xml"); }
     bool setAside() const { return !files::listFiles(ctx.errorFolder()).empty(); }
@@ -100,7 +100,7 @@ struct Scan {
 Scan scan(Folder& f) {
     Scan s;
     try {
-        import::ReadFolder(f.ctx);
+        import::ReadFolder(f.ctx, f.failing);
     } catch (const AppError& e) {
         s.failed = true;
         s.systemFault = e.systemFault();
@@ -166,15 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = fuzz::folderContent(f.ctx.login.gDataPath);
     const Scan first = scan(f);
     const auto after = fuzz::folderContent(f.ctx.login.gDataPath);
-    if (first.failed) {
-        require(!first.systemFault, "nothing in a working folder is the machine's fault", first.error);
+    require(!first.failed, "a message met for the first time is taken in, or set aside for want of a number, "
+            "or waits, unreported", first.error);
+    if (f.waiting()) {
+        // It failed: its writer may not be done.
+        require(!f.setAside(), "a message that waits is not set aside too");
         require(after == before, "a failed import leaves every patient file as it was, and nothing beside");
+        // Unchanged for 30 s of the program's time, it is at fault.
+        f.clock.set(kStoodStill);
+        const Scan still = scan(f);
+        require(still.failed && !still.systemFault, "a message that failed unchanged for 30 s is reported",
+                still.error);
         require(!f.waiting() && f.setAside(), "a message at fault is set aside");
-        // The same message just written: its writer may not be done.
-        f.reset(message, false);
-        const Scan fresh = scan(f);
-        require(!fresh.failed && f.waiting() && !f.setAside(), "a message just written waits, unreported",
-                fresh.error);
+        require(fuzz::folderContent(f.ctx.login.gDataPath) == before,
+                "a failed import leaves every patient file as it was, and nothing beside");
         return 0;
     }
     require(!f.waiting(), "an imported message leaves the incoming folder");

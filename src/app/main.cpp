@@ -33,7 +33,8 @@ int main(int argc, char* argv[]) {
                             programEnd, http, {}, busyCursor};
 
     vistrel::GuiServices services;
-    services.readFolder = [&ctx] { return vistrel::import::ReadFolder(ctx); };
+    vistrel::import::FailingMessages failingMessages;
+    services.readFolder = [&ctx, &failingMessages] { return vistrel::import::ReadFolder(ctx, failingMessages); };
     services.folderPicker = std::make_shared<vistrel::QtFolderPicker>();
     services.systemInfo = std::make_shared<vistrel::PathSystemInfoTool>();
     services.density = std::make_shared<vistrel::QtScreenDensity>();

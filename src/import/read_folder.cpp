@@ -1,7 +1,6 @@
 #include "import/read_folder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 #include "core/errors.h"
@@ -10,6 +9,47 @@
 #include "platform/memory.h"
 
 namespace vistrel::import {
+
+namespace {
+
+// How long a message that failed must have stood unchanged before the
+// failure is taken for its own: until then a writer may still be adding to
+// it, and a half-written message never parses. Counted by the program's
+// clock alone: the file's times come from its writer's, which may be off.
+constexpr long long kStandStillSeconds = 30;
+
+}  // namespace
+
+bool FailingMessages::failedUnchanged(const std::string& path, const std::optional<files::FileStamp>& after,
+                                      long long now) {
+    if (!after) {
+        since_.erase(path);
+        return false;
+    }
+    // The version after the read is the one that waits: one that changed
+    // while it was read starts its wait now.
+    auto [it, first] = since_.try_emplace(path, Failed{*after, now});
+    Failed& failed = it->second;
+    if (first)
+        return false;
+    if (failed.stamp != *after || now < failed.since) {
+        failed = {*after, now};
+        return false;
+    }
+    return now - failed.since >= kStandStillSeconds;
+}
+
+void FailingMessages::forget(const std::string& path) {
+    since_.erase(path);
+}
+
+void FailingMessages::keepOnly(const std::vector<files::FileEntry>& listed) {
+    std::map<std::string, Failed> kept;
+    for (const files::FileEntry& file : listed)
+        if (auto it = since_.find(file.path); it != since_.end())
+            kept.insert(*it);
+    since_.swap(kept);
+}
 
 std::string SetAsideName(const AppContext& ctx, const std::string& fileName) {
     const DateTime now = ctx.clock.now();
@@ -31,28 +71,6 @@ struct ReleaseMemoryAtEnd {
     }
 };
 
-// How long a message that failed must have stood unchanged before the
-// failure is taken for its own: until then a writer may still be adding to
-// it, and a half-written message never parses.
-constexpr std::chrono::seconds kStandStill{30};
-
-// Whether a message that failed may still be being written, so that its
-// failure says nothing yet: it changed while the scan read it (its version
-// after the read is not the one before, or it is gone), or its modification
-// time lies less than kStandStill from the system's clock, before or after
-// it: a writer on a share whose clock runs ahead stamps its writes in the
-// future.
-bool mayStillBeWritten(const std::string& path, const std::optional<files::FileStamp>& beforeRead) {
-    const std::optional<files::FileStamp> afterRead = files::stampOf(path);
-    if (!afterRead || afterRead != beforeRead)
-        return true;
-    using namespace std::chrono;
-    const long long clockNs = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-    const long long ageNs = clockNs - afterRead->modifiedNs;
-    const long long stillNs = duration_cast<nanoseconds>(kStandStill).count();
-    return ageNs < stillNs && ageNs > -stillNs;
-}
-
 // Moves a message that failed to the Error folder and gives the error to
 // report: the import's, with a line naming where the message went, so that
 // it can be brought back once the cause is mended. When the move fails the
@@ -70,7 +88,7 @@ AppError setAside(const AppContext& ctx, const files::FileEntry& file, const App
 
 }  // namespace
 
-bool ReadFolder(AppContext& ctx) {
+bool ReadFolder(AppContext& ctx, FailingMessages& failing) {
     bool imported = false;
     if (!files::folderExists(ctx.inFolder()))
         throw noInFolderError();
@@ -78,7 +96,9 @@ bool ReadFolder(AppContext& ctx) {
         files::createFolder(ctx.errorFolder());
 
     ReleaseMemoryAtEnd memory;
-    for (const files::FileEntry& file : files::listFiles(ctx.inFolder())) {
+    const std::vector<files::FileEntry> listed = files::listFiles(ctx.inFolder());
+    failing.keepOnly(listed);
+    for (const files::FileEntry& file : listed) {
         if (!files::endsInXml(file.name))
             continue;
         memory.used = true;
@@ -98,21 +118,33 @@ bool ReadFolder(AppContext& ctx) {
             if (e.systemFault())
                 throw;
             // A message still being written fails to parse: it stays,
-            // unreported, until it has stood still.
-            if (mayStillBeWritten(file.path, beforeRead))
+            // unreported, until it has failed unchanged for a while.
+            if (!failing.failedUnchanged(file.path, files::stampOf(file.path), secondsOf(ctx.clock.now())))
                 continue;
             // A message at fault, or one whose patient file is damaged,
             // fails the same way at every later scan: waiting mends
             // neither, so it is set aside (the patient file is untouched,
-            // since the import writes last).
+            // since the import writes last). Its stamp was taken just now:
+            // a change since the failing read would have shown there, and
+            // the moment before the move remains, as for a delete below.
+            failing.forget(file.path);
             throw setAside(ctx, file, e);
         }
-        if (pnr.empty()) {
+        failing.forget(file.path);
+        imported = imported || !pnr.empty();
+        // What stands under the name now is another message, or this one
+        // written anew, unless it is still the very file read: it stays for
+        // a later scan, which passes over the items merged already. What
+        // remains is the moment between this look and the delete or move,
+        // which go by the name; and a rewrite in place to the same size
+        // within one tick of the file system's clock after the last write
+        // before the read, which leaves the stamp as it was.
+        if (files::stampOf(file.path) != beforeRead)
+            continue;
+        if (pnr.empty())
             files::moveFile(file.path, SetAsideName(ctx, file.name));
-        } else {
+        else
             files::deleteFile(file.path);
-            imported = true;
-        }
     }
     return imported;
 }

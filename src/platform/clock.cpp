@@ -28,4 +28,16 @@ std::string auditTime(const DateTime& t) {
     return shortDate(t) + " " + longTime(t);
 }
 
+long long secondsOf(const DateTime& t) {
+    // Days from the civil date, counted in eras of 400 years that begin on
+    // 1 March, so the leap day is the last day of its year.
+    const long long year = t.month <= 2 ? t.year - 1 : t.year;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long long days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
 }  // namespace vistrel

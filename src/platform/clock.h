@@ -37,4 +37,8 @@ std::string longTime(const DateTime& t);
 // The audit stamp's time: short date, a blank, long time.
 std::string auditTime(const DateTime& t);
 
+// The seconds from 1970-01-01 00:00:00 to `t`, taken as it reads (no time
+// zone), so that two times subtract to the seconds between them.
+long long secondsOf(const DateTime& t);
+
 }  // namespace vistrel

@@ -281,7 +281,8 @@ TEST_F(RealBrowser, TheStandInsButtonWritesAMessageThatImports) {
                 return true;
         return false;
     }));
-    EXPECT_TRUE(import::ReadFolder(run.ctx));
+    import::FailingMessages failing;
+    EXPECT_TRUE(import::ReadFolder(run.ctx, failing));
     xml::Document imported =
         patient::LoadPatientFile(patient::PatientFilePath(run.ctx.login.gDataPath, "191212121212"));
     EXPECT_EQ(patient::AllProducts(imported).at(0).selectSingle("ProductName").text(), "Alvedon");

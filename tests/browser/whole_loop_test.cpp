@@ -63,7 +63,8 @@ TEST(WholeLoop, OrderingPrescribingImportingAndTheWindowReloaded) {
     program.logPath = logDir.file("browser.log");
     auto browser = std::make_shared<ProcessBrowser>(program);
     GuiServices services;
-    services.readFolder = [&] { return import::ReadFolder(app.ctx); };
+    import::FailingMessages failing;
+    services.readFolder = [&] { return import::ReadFolder(app.ctx, failing); };
     services.folderPicker = std::make_shared<test::CancellingPicker>();
     services.systemInfo = std::make_shared<test::NoSystemInfoTool>();
     services.density = std::make_shared<QtScreenDensity>();

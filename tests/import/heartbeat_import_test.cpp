@@ -23,7 +23,7 @@ public:
 
 struct Program : ImportApp {
     FakePatientWindow window;
-    Heartbeat heartbeat{ctx, [this] { return import::ReadFolder(ctx); }, [this] { return &window; }};
+    Heartbeat heartbeat{ctx, [this] { return import::ReadFolder(ctx, failing); }, [this] { return &window; }};
     void tenTicks() {
         for (int i = 0; i < 10; ++i)
             heartbeat.Timer1_Timer();
@@ -68,7 +68,13 @@ TEST(HeartbeatImport, VisiblePatientWindowReloadsOnlyAfterAnImport) {
 TEST(HeartbeatImport, FailingMessageIsReportedAfterItWasSetAside) {
     Program p;
     p.window.visible = true;
-    p.putStillMessage("m.xml", fixture("broken_mismatch.xml"));
+    p.putMessage("m.xml", fixture("broken_mismatch.xml"));
+    // Met failing 30 s earlier: it waited, unreported.
+    const DateTime now = p.clock.now();
+    p.clock.set(shifted(now, -30));
+    p.tenTicks();
+    EXPECT_TRUE(p.boxes.shown.empty());
+    p.clock.set(now);
     bool setAsideWhenShown = false;
     p.boxes.onShow = [&](const ShownMessage&) {
         setAsideWhenShown = files::listFiles(p.ctx.inFolder()).empty() &&

@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/module1.h"
 #include "core/patient_file.h"
+#include "import/read_folder.h"
 #include "patient_xml.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -68,8 +69,19 @@ inline std::string withText(std::string text, const std::string& name, const std
     return text;
 }
 
-// A program folder with in/ and data/, logged in with data/ as data path.
+// `t` moved by `seconds`, across days, months and years.
+inline DateTime shifted(const DateTime& t, long long seconds) {
+    const std::time_t moved = static_cast<std::time_t>(secondsOf(t) + seconds);
+    std::tm tm{};
+    gmtime_r(&moved, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// A program folder with in/ and data/, logged in with data/ as data path,
+// and what its scans remember from one to the next.
 struct ImportApp : TestApp {
+    import::FailingMessages failing;
+
     ImportApp() {
         files::createFolder(ctx.programFolder + "/in");
         files::createFolder(ctx.programFolder + "/data");
@@ -83,13 +95,16 @@ struct ImportApp : TestApp {
         writeFile(in(name), bytes);
         return in(name);
     }
-    // A message its writer finished a while ago: a failure is then its own.
-    std::string putStillMessage(const std::string& name, const std::string& bytes) {
-        return standStill(putMessage(name, bytes));
-    }
-    static std::string standStill(const std::string& path) {
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
-        return path;
+    bool scan() { return import::ReadFolder(ctx, failing); }
+    // A scan 30 s of the program's time before the clock's time, which
+    // stays as it was: a message that fails in it and stays unchanged has
+    // failed long enough, at the clock's time, to be set aside.
+    bool scanEarlier() {
+        const DateTime now = clock.now();
+        clock.set(shifted(now, -30));
+        const bool imported = scan();
+        clock.set(now);
+        return imported;
     }
     xml::Document patient(const std::string& pnr) const {
         return patient::LoadPatientFile(patient::PatientFilePath(ctx.login.gDataPath, pnr));

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <malloc.h>
 #include <fstream>
 #include <functional>
@@ -41,12 +43,65 @@ std::vector<std::string> names(const std::string& folder) {
     return out;
 }
 
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
 void makeReadOnly(const std::string& path, bool readOnly) {
     ::chmod(path.c_str(), readOnly ? 0444 : 0644);
 }
 
 int failingScan(ImportApp& app) {
-    return test::errorOf([&] { ReadFolder(app.ctx); });
+    return test::errorOf([&] { app.scan(); });
+}
+
+// The program's clock, doing `once` at its first reading after `once` was
+// set: the import first reads it while it builds a message's items, inside
+// the change of the patient file, after the message was read.
+class ClockWithAMoment : public Clock {
+public:
+    explicit ClockWithAMoment(const Clock& time) : time_(time) {}
+    DateTime now() const override {
+        if (once) {
+            const std::function<void()> run = std::move(once);
+            once = nullptr;
+            run();
+        }
+        return time_.now();
+    }
+    mutable std::function<void()> once;
+
+private:
+    const Clock& time_;
+};
+
+// The app's program folder and fakes, with the clock that holds a moment.
+struct AppWithAMoment : ImportApp {
+    ClockWithAMoment momentClock{clock};
+    AppContext momentCtx{ctx.programFolder, momentClock, boxes, end, http, ctx.login, busyCursor};
+    bool scanWithAMoment() { return ReadFolder(momentCtx, failing); }
+};
+
+// What the sending system does to a message's name while it is imported.
+void renameOver(const std::string& path, const std::string& bytes) {
+    const std::string written = path + ".part";
+    writeFile(written, bytes);
+    std::filesystem::rename(written, path);
+}
+void writeInPlace(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The error a scan raises, which must be one.
+AppError scanError(ImportApp& app) {
+    try {
+        app.scan();
+    } catch (const AppError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the scan did not fail";
+    return AppError(0, "");
 }
 
 }  // namespace
@@ -60,16 +115,16 @@ TEST(ReadFolder, SetAsideNameKeepsDateTimeAndNameDroppingColons) {
 TEST(ReadFolder, EmptyFolderCreatesErrorFolderAndReturnsFalse) {
     ImportApp app;
     ASSERT_FALSE(files::folderExists(app.ctx.errorFolder()));
-    EXPECT_FALSE(ReadFolder(app.ctx));
+    EXPECT_FALSE(app.scan());
     EXPECT_TRUE(files::folderExists(app.ctx.errorFolder()));
-    EXPECT_FALSE(ReadFolder(app.ctx));  // and an existing one is fine
+    EXPECT_FALSE(app.scan());  // and an existing one is fine
 }
 
 TEST(ReadFolder, MissingInFolderFailsBeforeAnythingElse) {
     ImportApp app;
     ::rmdir(app.ctx.inFolder().c_str());
     try {
-        ReadFolder(app.ctx);
+        app.scan();
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), errNoInFolder);
@@ -85,8 +140,8 @@ TEST(ReadFolder, OtherFilesAndSubfoldersAreNeverTouched) {
     app.putMessage("m.xml.part", good);
     files::createFolder(app.in("sub.xml"));
     writeFile(app.in("sub.xml/inner.xml"), good);
-    EXPECT_FALSE(ReadFolder(app.ctx));
-    EXPECT_FALSE(ReadFolder(app.ctx));
+    EXPECT_FALSE(app.scan());
+    EXPECT_FALSE(app.scan());
     EXPECT_EQ(names(app.ctx.inFolder()), (std::vector<std::string>{"m.xml.part", "notes.txt"}));
     EXPECT_EQ(readFile(app.in("sub.xml/inner.xml")), good);
     EXPECT_TRUE(app.dataFiles().empty());
@@ -96,7 +151,7 @@ TEST(ReadFolder, ImportedMessageIsDeletedAndOneWithoutNumberSetAside) {
     ImportApp app;
     app.putMessage("a.XML", fixture("three_items.xml"));
     app.putMessage("b.xml", fixture("no_number.xml"));
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "b.xml"});
     EXPECT_EQ(readFile(app.error(kStamp + "b.xml")), fixture("no_number.xml"));
@@ -109,7 +164,7 @@ TEST(ReadFolder, ImportedMessageIsDeletedAndOneWithoutNumberSetAside) {
 TEST(ReadFolder, OnlyMessagesWithoutNumberGiveFalse) {
     ImportApp app;
     app.putMessage("b.xml", fixture("no_number.xml"));
-    EXPECT_FALSE(ReadFolder(app.ctx));
+    EXPECT_FALSE(app.scan());
     EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "b.xml"});
 }
 
@@ -135,7 +190,7 @@ TEST(ReadFolder, ReadOnlyMessageIsImportedOnceAcrossScans) {
 
     EXPECT_EQ(failingScan(app), err::kPermissionDenied);
     makeReadOnly(path, false);
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     EXPECT_FALSE(files::fileExists(path));
     xml::Document doc = app.patient(kPnr);
     EXPECT_EQ(productIds(doc), (std::vector<std::string>{"PS-4711_c", "PS-4711_b", "PS-4711_a"}));
@@ -153,7 +208,7 @@ TEST(ReadFolder, ItemAlreadyInTheFileIsNotMergedAgain) {
     b = withText(withText(b, "Vnr", "190462"), "PrescribedTimestamp", "2024-03-05T09:12:45");
     writePatient(app.data(kPnr + ".xml"), storedPatientXml(kPnr, b));
     app.putMessage("m.xml", fixture("three_items.xml"));
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     xml::Document doc = app.patient(kPnr);
     EXPECT_EQ(productIds(doc), (std::vector<std::string>{"PS-4711_c", "PS-4711_a", "PS-4711_b"}));
     EXPECT_EQ(field(patient::ProductById(doc, "PS-4711_b"), "Checked"), "1");
@@ -165,9 +220,11 @@ TEST(ReadFolder, ItemAlreadyInTheFileIsNotMergedAgain) {
 // it is imported, what comes after it waits for the next scan.
 TEST(ReadFolder, BrokenMessageIsSetAsideAndEndsTheScan) {
     ImportApp app;
-    // Three messages for three patients; the listing decides which is visited first.
+    // Three messages for three patients; the listing decides which is visited
+    // first. The broken one has failed for a while before the others came.
+    app.putMessage("two.xml", fixture("broken_truncated.xml"));
+    EXPECT_FALSE(app.scanEarlier());
     app.putMessage("one.xml", withText(fixture("three_items.xml"), "IdValue", "111"));
-    app.putStillMessage("two.xml", fixture("broken_truncated.xml"));
     app.putMessage("three.xml", withText(fixture("three_items.xml"), "IdValue", "333"));
     std::vector<std::string> order;
     for (const auto& f : files::listFiles(app.ctx.inFolder()))
@@ -187,7 +244,7 @@ TEST(ReadFolder, BrokenMessageIsSetAsideAndEndsTheScan) {
     }
 
     // The next scan takes the rest.
-    EXPECT_EQ(ReadFolder(app.ctx), broken + 1 != order.end());
+    EXPECT_EQ(app.scan(), broken + 1 != order.end());
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_TRUE(files::fileExists(app.data("111.xml")));
     EXPECT_TRUE(files::fileExists(app.data("333.xml")));
@@ -198,7 +255,8 @@ TEST(ReadFolder, FailingImportLeavesThePatientFileAndSetsTheMessageAside) {
     const std::string path = app.data(kPnr + ".xml");
     writePatient(path, storedPatientXml(kPnr, storedEntryXml("x", "8044", "1", "", "")));  // empty Allergic
     const std::string before = readFile(path);
-    app.putStillMessage("m.xml", fixture("three_items.xml"));
+    app.putMessage("m.xml", fixture("three_items.xml"));
+    EXPECT_FALSE(app.scanEarlier());
     EXPECT_EQ(failingScan(app), err::kTypeMismatch);
     EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
@@ -216,7 +274,7 @@ TEST(ReadFolder, NumberUnfitForAFileNameIsSetAside) {
         SCOPED_TRACE(pnr);
         ImportApp app;
         app.putMessage("m.xml", withText(fixture("three_items.xml"), "IdValue", pnr));
-        EXPECT_FALSE(ReadFolder(app.ctx));
+        EXPECT_FALSE(app.scan());
         EXPECT_TRUE(app.dataFiles().empty());
         EXPECT_EQ(names(app.ctx.inFolder()).size(), 0u);
         EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "m.xml"});
@@ -256,7 +314,7 @@ TEST(ReadFolder, MessageWaitsInTheIncomingFolderWhenTheMachineFailed) {
         app.putMessage("m.xml", fixture("three_items.xml"));
         c.fail(app);
         try {
-            ReadFolder(app.ctx);
+            app.scan();
             ADD_FAILURE() << "the scan did not fail";
         } catch (const AppError& e) {
             EXPECT_EQ(e.number(), c.number);
@@ -267,7 +325,7 @@ TEST(ReadFolder, MessageWaitsInTheIncomingFolderWhenTheMachineFailed) {
         EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
         EXPECT_EQ(app.dataFiles(), std::vector<std::string>{});
 
-        EXPECT_TRUE(ReadFolder(app.ctx));
+        EXPECT_TRUE(app.scan());
         EXPECT_TRUE(names(app.ctx.inFolder()).empty());
         EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
     }
@@ -306,15 +364,15 @@ TEST(ReadFolder, MessageIsSetAsideWhenItOrItsPatientFileIsAtFault) {
             writeFile(path, c.patientFile);
         const std::string before = readFile(path);
 
-        // Just written: its writer may not be done.
-        const std::string message = app.putMessage("m.xml", c.message);
-        EXPECT_FALSE(ReadFolder(app.ctx));
+        // Met failing for the first time: its writer may not be done.
+        app.putMessage("m.xml", c.message);
+        EXPECT_FALSE(app.scanEarlier());
         EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
         EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
 
-        ImportApp::standStill(message);
+        // 30 s later, unchanged.
         try {
-            ReadFolder(app.ctx);
+            app.scan();
             ADD_FAILURE() << "the scan did not fail";
         } catch (const AppError& e) {
             EXPECT_EQ(e.number(), c.number);
@@ -338,13 +396,13 @@ TEST(ReadFolder, AMessageWrittenInTwoHalvesIsImportedOnceComplete) {
     const std::size_t half = whole.size() / 2;
     app.putMessage("m.xml", whole.substr(0, half));
     app.putMessage("other.xml", withText(whole, "IdValue", "111"));
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
     EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
     EXPECT_EQ(app.dataFiles(), std::vector<std::string>{"111.xml"});
 
     std::ofstream(app.in("m.xml"), std::ios::binary | std::ios::app) << whole.substr(half);
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
     EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
@@ -431,7 +489,7 @@ TEST(ReadFolder, LongNumbersAreImportedUpToTheLongestFileName) {
         ImportApp app;
         app.putMessage("m.xml", withText(fixture("three_items.xml"), "IdValue", pnr));
         const bool fits = length + 4 <= 255;
-        EXPECT_EQ(ReadFolder(app.ctx), fits);
+        EXPECT_EQ(app.scan(), fits);
         EXPECT_TRUE(names(app.ctx.inFolder()).empty());
         EXPECT_EQ(names(app.ctx.errorFolder()).size(), fits ? 0u : 1u);
         EXPECT_EQ(app.dataFiles(), fits ? std::vector<std::string>{pnr + ".xml"} : std::vector<std::string>{});
@@ -452,10 +510,11 @@ TEST(ReadFolder, DeeplyNestedMessagesAreHandledLikeOthers) {
     ImportApp app;
     // The whole message at the bottom of the nesting: imported.
     app.putMessage("deep.xml", "<Wrapper>" + open + three + close + "</Wrapper>");
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
     // Nothing but nesting: no number, so it fails and is set aside.
-    app.putStillMessage("empty.xml", open + close);
+    app.putMessage("empty.xml", open + close);
+    EXPECT_FALSE(app.scanEarlier());
     EXPECT_EQ(failingScan(app), err::kObjectNotSet);
     EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "empty.xml"});
 }
@@ -469,7 +528,7 @@ TEST(ReadFolder, MemoryOfALargeMessageIsHandedBackAfterTheScan) {
     ImportApp app;
     app.putMessage("m.xml", withText(fixture("three_items.xml"), "UnstructuredDosageAdmin",
                                      std::string(60 << 20, 'x')));
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     const long idle = idleBytes();
     EXPECT_LT(idle, static_cast<long>(kFreedMemoryKept) + (16L << 20)) << "bytes kept after the scan: " << idle;
 }
@@ -491,7 +550,7 @@ TEST(ReadFolder, AHeldPatientFileHoldsUpOnlyItsOwnPatientsMessage) {
         // It lets go on its own after two seconds, well within the wait of a
         // window's change: a scan that waited would take the message in.
         LockHeldElsewhere other(heldPath, 2000);
-        EXPECT_TRUE(ReadFolder(app.ctx));
+        EXPECT_TRUE(app.scan());
         EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
         EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
         EXPECT_FALSE(files::fileExists(heldPath));
@@ -502,7 +561,7 @@ TEST(ReadFolder, AHeldPatientFileHoldsUpOnlyItsOwnPatientsMessage) {
         }
         EXPECT_TRUE(other.release());
     }
-    EXPECT_TRUE(ReadFolder(app.ctx));
+    EXPECT_TRUE(app.scan());
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_EQ(productIds(app.patient(pnrOf.at(waiting))).size(), 3u);
 }
@@ -513,7 +572,7 @@ TEST(ReadFolder, AnImportAndAnotherProgramsChangesLoseNothing) {
     ImportApp app;
     const std::string patientPath = patient::PatientFilePath(app.ctx.login.gDataPath, kPnr);
     app.putMessage("first.xml", fixture("three_items.xml"));
-    ASSERT_TRUE(ReadFolder(app.ctx));
+    ASSERT_TRUE(app.scan());
     constexpr int kMessages = 15, kChanges = 30;
     const pid_t other = ::fork();
     if (other == 0) {
@@ -538,7 +597,7 @@ TEST(ReadFolder, AnImportAndAnotherProgramsChangesLoseNothing) {
         // for a later one.
         bool taken = false;
         for (int scan = 0; scan < 5000 && !taken; ++scan) {
-            taken = ReadFolder(app.ctx);
+            taken = app.scan();
             if (!taken)
                 ::usleep(1000);
         }
@@ -552,4 +611,186 @@ TEST(ReadFolder, AnImportAndAnotherProgramsChangesLoseNothing) {
     EXPECT_EQ(doc.selectAll("//Product").size(), std::size_t(3 * (kMessages + 1)));
     EXPECT_EQ(doc.selectAll("//GeneralInfo/Change").size(), std::size_t(kChanges));
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+}
+
+// Another message put under the name of the one being imported, renamed
+// over it or written into it while the import merges under the patient's
+// lock: the scan deletes or sets aside only the file it read, so the other
+// stays for the next scan, which takes it in. Both messages' items end in
+// the patient files, once each; nothing is set aside, no error raised.
+TEST(ReadFolder, AMessagePutUnderTheNameDuringAnImportIsTakenInByTheNextScan) {
+    // A's first item has no RegNr: its import reads the clock for one.
+    const std::string a = withText(fixture("three_items.xml"), "RegNr", "");
+    const std::string b = withText(fixture("three_items.xml"), "PrescriptionSetId", "PS-4712-B");
+    struct Case {
+        const char* what;
+        std::string pnrOfA;
+        std::function<void(const std::string&, const std::string&)> put;
+    } cases[] = {
+        {"renamed over one with a number", kPnr, renameOver},
+        {"written into one with a number", kPnr, writeInPlace},
+        {"renamed over one without a number", "", renameOver},
+        {"written into one without a number", "", writeInPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppWithAMoment app;
+        const std::string path = app.putMessage("m.xml", withText(a, "IdValue", c.pnrOfA));
+        bool underTheLock = false;
+        app.momentClock.once = [&] {
+            underTheLock = files::fileExists(app.data(files::lockName(c.pnrOfA + ".xml")));
+            c.put(path, b);
+        };
+        EXPECT_EQ(app.scanWithAMoment(), !c.pnrOfA.empty());
+        EXPECT_TRUE(underTheLock);
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+        EXPECT_EQ(readFile(path), b);
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+
+        EXPECT_TRUE(app.scan());
+        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+        const std::vector<std::string> aIds = {"PS-4711_a", "PS-4711_b", "PS-4711_c"};
+        std::vector<std::string> expected = {"PS-4712-B_a", "PS-4712-B_b", "PS-4712-B_c"};
+        if (c.pnrOfA.empty())
+            EXPECT_EQ(sorted(productIds(app.patient(""))), aIds);
+        else
+            expected.insert(expected.begin(), aIds.begin(), aIds.end());
+        EXPECT_EQ(sorted(productIds(app.patient(kPnr))), expected);
+    }
+}
+
+// A message that fails waits for 30 s of the program's time, whatever its
+// file's times say (a writer on a share whose clock is off stamps them),
+// and a good message behind it is taken in meanwhile. Once it has failed,
+// unchanged, for 30 s it is set aside, and the report names where it went.
+TEST(ReadFolder, AFailingMessageWaitsThirtySecondsOfTheProgramsTimeWhateverItsFileTimes) {
+    const std::pair<const char*, std::chrono::seconds> cases[] = {
+        {"just written", std::chrono::seconds(0)},
+        {"stamped an hour ahead", std::chrono::hours(1)},
+        {"stamped an hour behind", -std::chrono::hours(1)},
+    };
+    for (const auto& [what, offset] : cases) {
+        SCOPED_TRACE(what);
+        ImportApp app;
+        // Which of two names the scan visits first is the listing's choice.
+        app.putMessage("a.xml", "");
+        app.putMessage("b.xml", "");
+        const std::vector<files::FileEntry> listed = files::listFiles(app.ctx.inFolder());
+        const std::string waiting = listed[0].name, good = listed[1].name;
+        const std::string path = app.putMessage(waiting, fixture("broken_truncated.xml"));
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + offset);
+        app.putMessage(good, fixture("three_items.xml"));
+
+        const DateTime first = app.clock.now();
+        EXPECT_TRUE(app.scan());
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
+        EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
+        app.clock.set(shifted(first, 29));
+        EXPECT_FALSE(app.scan());
+        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
+        EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+
+        app.clock.set(shifted(first, 30));
+        const std::string target = import::SetAsideName(app.ctx, waiting);
+        const AppError e = scanError(app);
+        EXPECT_EQ(e.number(), errPrescriptionFile);
+        EXPECT_TRUE(e.description().ends_with("\r\nReceptfilen har flyttats till: " + target)) << e.description();
+        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_EQ(readFile(target), fixture("broken_truncated.xml"));
+    }
+}
+
+// Each change of a failing message, and a clock put back, starts its wait
+// again: it is set aside only once it has failed, unchanged, for 30 s of
+// the program's time counted forward.
+TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChange) {
+    const std::string whole = fixture("three_items.xml");
+    struct Step {
+        long long at;  // seconds after the first scan
+        bool change;   // more of the message is written before the scan
+        bool setAside;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"changed between scans", {{0, false, false}, {20, true, false}, {49, false, false}, {50, false, true}}},
+        {"changed twice", {{0, false, false}, {29, true, false}, {58, true, false}, {87, false, false},
+                           {88, false, true}}},
+        {"clock put back an hour", {{0, false, false}, {-3600, false, false}, {-3571, false, false},
+                                    {-3570, false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportApp app;
+        const DateTime first = app.clock.now();
+        std::size_t written = whole.size() / 4;
+        const std::string path = app.putMessage("m.xml", whole.substr(0, written));
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.at);
+            if (step.change) {
+                std::ofstream(path, std::ios::binary | std::ios::app) << whole.substr(written, 100);
+                written += 100;
+            }
+            app.clock.set(shifted(first, step.at));
+            EXPECT_EQ(failingScan(app), step.setAside ? errPrescriptionFile : 0);
+            EXPECT_EQ(names(app.ctx.inFolder()).size(), step.setAside ? 0u : 1u);
+        }
+        EXPECT_EQ(names(app.ctx.errorFolder()).size(), 1u);
+    }
+}
+
+// A message that changes while the scan reads it, at the scan that would
+// set it aside, starts its wait again from the version that stands after
+// the read: that version waits its own 30 s.
+TEST(ReadFolder, AFailingMessageChangedWhileReadWaitsAgain) {
+    // The first item's RegNr is empty, so the import reads the clock before
+    // it fails on that item's number of dispensings.
+    const std::string failing =
+        withText(withText(fixture("three_items.xml"), "RegNr", ""), "DispensingRepeatNumber", "x");
+    const std::string rewritten = withText(failing, "DispensingRepeatNumber", "xx");
+    AppWithAMoment app;
+    const DateTime first = app.clock.now();
+    const std::string path = app.putMessage("m.xml", failing);
+    EXPECT_FALSE(app.scanWithAMoment());
+
+    app.clock.set(shifted(first, 30));
+    app.momentClock.once = [&] { writeInPlace(path, rewritten); };
+    EXPECT_EQ(test::errorOf([&] { app.scanWithAMoment(); }), 0);
+    EXPECT_EQ(readFile(path), rewritten);
+    EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+
+    app.clock.set(shifted(first, 59));
+    EXPECT_EQ(failingScan(app), 0);
+    app.clock.set(shifted(first, 60));
+    EXPECT_EQ(failingScan(app), err::kTypeMismatch);
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_EQ(readFile(app.error(names(app.ctx.errorFolder()).at(0))), rewritten);
+}
+
+// The scans remember failing messages only while they are in the incoming
+// folder: one taken away, one mended and imported, and one set aside are
+// forgotten at once.
+TEST(ReadFolder, FailingMessagesAreForgottenOnceGoneImportedOrSetAside) {
+    ImportApp app;
+    const DateTime first = app.clock.now();
+    const std::string broken = fixture("broken_truncated.xml");
+    const std::string removed = app.putMessage("removed.xml", broken);
+    const std::string mended = app.putMessage("mended.xml", broken);
+    app.putMessage("at_fault.xml", broken);
+    EXPECT_FALSE(app.scan());
+    EXPECT_EQ(app.failing.size(), 3u);
+
+    ::unlink(removed.c_str());
+    writeFile(mended, fixture("three_items.xml"));
+    app.clock.set(shifted(first, 10));
+    EXPECT_TRUE(app.scan());
+    EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"at_fault.xml"});
+    EXPECT_EQ(app.failing.size(), 1u);
+
+    app.clock.set(shifted(first, 30));
+    EXPECT_EQ(failingScan(app), errPrescriptionFile);
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_EQ(app.failing.size(), 0u);
 }

@@ -24,6 +24,28 @@ TEST(Clock, StampsAreInTheSwedishRegionalForm) {
     }
 }
 
+// Counted across the turns of a day, a month, a leap day and a year, as the
+// system counts universal time.
+TEST(Clock, SecondsOfATimeCountAcrossEveryTurnOfTheCalendar) {
+    const struct {
+        DateTime t;
+        long long seconds;
+    } cases[] = {
+        {{1970, 1, 1, 0, 0, 0}, 0},
+        {{1969, 12, 31, 23, 59, 59}, -1},
+        {{2024, 2, 29, 12, 0, 0}, 1709208000},
+        {{2024, 3, 1, 0, 0, 0}, 1709251200},
+        {{2023, 3, 1, 0, 0, 0}, 1677628800},
+        {{2100, 3, 1, 0, 0, 0}, 4107542400},
+        {{2000, 2, 29, 23, 59, 59}, 951868799},
+        {{2024, 12, 31, 23, 59, 50}, 1735689590},
+        {{2025, 1, 1, 0, 0, 20}, 1735689620},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(secondsOf(c.t), c.seconds) << auditTime(c.t);
+    }
+}
+
 // The local time of day, months and years counted as people count them.
 TEST(Clock, TheSystemClockGivesTheLocalTime) {
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -37,6 +37,7 @@ struct StandInApp : TestApp {
     }
     fendra::StandIn standIn{fendra::parseUsers("[demo]\npassword = Hemlis42\nsignature = Doktor Demo\n")};
     std::unique_ptr<httplib::Client> client;
+    import::FailingMessages failing;
     std::mutex logMutex;
     std::vector<std::string> logLines;
 
@@ -96,7 +97,7 @@ TEST(StandInPrescribingPage, WritesAMessageThatImportsIntoTheNewPatientsFile) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_TRUE(files::endsInXml(written[0])) << written[0];
 
-    EXPECT_TRUE(import::ReadFolder(app.ctx));
+    EXPECT_TRUE(import::ReadFolder(app.ctx, app.failing));
 
     EXPECT_TRUE(app.inFiles().empty());
     xml::Document patient =
@@ -120,7 +121,7 @@ TEST(StandInPrescribingPage, KeepsAKnownPatientsNameThroughTheImport) {
     xml::Document copy = patient::LoadPatientFile(patient::PatientFilePath(app.ctx.login.gDataPath, "19121212-1212"));
 
     ASSERT_TRUE(app.prescribe(records::PrescriptionText(*records::CreatePrescriptionXML(app.ctx, &copy, ""))));
-    ASSERT_TRUE(import::ReadFolder(app.ctx));
+    ASSERT_TRUE(import::ReadFolder(app.ctx, app.failing));
 
     xml::Document after = patient::LoadPatientFile(patient::PatientFilePath(app.ctx.login.gDataPath, "19121212-1212"));
     EXPECT_EQ(patient::PatientField(after, "FamilyName").text(), "Söderström");
@@ -169,7 +170,7 @@ TEST(StandInPrescribingPage, TakesTheDocumentOfAPatientWithThreeHundredCurrentMe
     httplib::Result done = app.pressButton(page);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->status, 200) << done->body;
-    ASSERT_TRUE(import::ReadFolder(app.ctx));
+    ASSERT_TRUE(import::ReadFolder(app.ctx, app.failing));
     const std::vector<xml::Node> after = patient::AllProducts(patient::LoadPatientFile(file));
     ASSERT_EQ(after.size(), 301u);
     EXPECT_EQ(after[0].selectSingle("ProductName").text(), "Alvedon");
