@@ -224,7 +224,8 @@ grep -qx "prescription document received ($CURRENT current medicines)" "$WORK/st
 # page has loaded, and Return presses it. The window may still show the page
 # before it, where the key does nothing: it is pressed again until the
 # stand-in has written. (Tab would move the focus off the button again at
-# every other try.)
+# every other try.) Each try waits long enough that a press the browser is
+# still sending, on a busy machine, is not doubled by the next try.
 wait_for 300 visible '^Fendra förskrivning$' || fail "no browser window shows the prescribing page"
 BROWSER=$(visible '^Fendra förskrivning$' | head -n 1)
 sent=no
@@ -232,7 +233,7 @@ for _ in 1 2 3 4 5 6; do
   xdotool windowfocus --sync "$BROWSER" 2>/dev/null
   sleep 0.3
   xdotool key Return
-  if wait_for 50 grep -q "^demo prescription written$" "$WORK/standin.log"; then
+  if wait_for 150 grep -q "^demo prescription written$" "$WORK/standin.log"; then
     sent=yes
     break
   fi
