@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,9 +15,15 @@ inline constexpr int kPatientFileWaitMs = 5000;
 // context its own: the document last loaded, one for every window that shows
 // the patient (a LoadedPatientFile), and how long a window's change waits for
 // another program. PatientFiles reads and changes through it; the window hub
-// has it let go once no window shows the patient.
+// has it let go once no window shows the patient. Used on the thread of the
+// context that holds it.
 class PatientFileKeeper {
 public:
+    PatientFileKeeper() = default;
+    // A copy of a context would keep a second document of its own.
+    PatientFileKeeper(const PatientFileKeeper&) = delete;
+    PatientFileKeeper& operator=(const PatientFileKeeper&) = delete;
+
     // As LoadedPatientFile's.
     SharedDocument load(const std::string& path);
     std::optional<VersionedDocument> take(const std::string& path);
@@ -33,7 +38,6 @@ public:
     void setWaitMs(int ms) { waitMs_ = ms; }
 
 private:
-    mutable std::mutex lock_;
     LoadedPatientFile file_;
     int waitMs_ = kPatientFileWaitMs;
 };
