@@ -52,9 +52,8 @@ std::string patientFileBytes(const std::string& path) {
     return files::readAllBytes(path);
 }
 
-// The program's time at the first scan of a message, and 30 s later.
+// The program's time at the first scan of a message.
 constexpr DateTime kFirstScan{2024, 3, 5, 14, 5, 33};
-constexpr DateTime kStoodStill{2024, 3, 5, 14, 6, 3};
 
 struct Folder {
     fuzz::Scratch scratch;
@@ -82,7 +81,7 @@ struct Folder {
         fuzz::emptyFolder(ctx.login.gDataPath);
         fuzz::writeBytes(patientPath, patientBytes);
         failing = {};
-        clock.set(kFirstScan);
+        clock = FixedClock{kFirstScan};
         deliver(message);
     }
     void deliver(std::string_view message) { fuzz::writeBytes(ctx.inFolder() + "m.xml", message); }
@@ -173,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!f.setAside(), "a message that waits is not set aside too");
         require(after == before, "a failed import leaves every patient file as it was, and nothing beside");
         // Unchanged for 30 s of the program's time, it is at fault.
-        f.clock.set(kStoodStill);
+        f.clock.advance(30);
         const Scan still = scan(f);
         require(still.failed && !still.systemFault, "a message that failed unchanged for 30 s is reported",
                 still.error);

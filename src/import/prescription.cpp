@@ -333,20 +333,34 @@ bool IsSafePnr(std::string_view pnr) {
     return true;
 }
 
+namespace {
+
+// The Windows parser let one code through: content invalid against a DTD or
+// schema, in a document that is well-formed. pugixml never validates, so
+// such a message simply loads; every condition it does report is a
+// well-formedness error (or an unreadable file) and refuses the message.
+[[noreturn]] void refuseMessage(const xml::Document& msg) {
+    AppError damaged = prescriptionFileDamaged(msg.parseReason());
+    // A message that could not be read at all may well be read later.
+    const std::int32_t code = msg.parseErrorCode();
+    const bool machine =
+        code == xml::parse::kFileNotFound || code == xml::parse::kIoError || code == xml::parse::kOutOfMemory;
+    throw AppError(damaged.number(), damaged.description(), machine);
+}
+
+}  // namespace
+
 xml::Document LoadMessage(const std::string& path) {
     xml::Document msg;
-    // The Windows parser let one code through: content invalid against a DTD
-    // or schema, in a document that is well-formed. pugixml never validates,
-    // so such a message simply loads; every condition it does report is a
-    // well-formedness error (or an unreadable file) and refuses the message.
-    if (!msg.loadFile(path)) {
-        AppError damaged = prescriptionFileDamaged(msg.parseReason());
-        // A message that could not be read at all may well be read later.
-        const std::int32_t code = msg.parseErrorCode();
-        const bool machine =
-            code == xml::parse::kFileNotFound || code == xml::parse::kIoError || code == xml::parse::kOutOfMemory;
-        throw AppError(damaged.number(), damaged.description(), machine);
-    }
+    if (!msg.loadFile(path))
+        refuseMessage(msg);
+    return msg;
+}
+
+xml::Document ParseMessage(std::string_view bytes) {
+    xml::Document msg;
+    if (!msg.loadBytes(bytes))
+        refuseMessage(msg);
     return msg;
 }
 
@@ -422,7 +436,10 @@ void MergeOlderEntry(xml::Removals& edit, xml::Node older, const std::string& ol
 }
 
 std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath) {
-    xml::Document msg = LoadMessage(sPath);
+    return ImportMessage(ctx, LoadMessage(sPath));
+}
+
+std::string ImportMessage(AppContext& ctx, const xml::Document& msg) {
     const MessagePaths& at = paths();
     const std::string pnr = at.pnr.text(msg);
     // The number comes from outside and becomes part of a path.

@@ -27,6 +27,9 @@ namespace vistrel::import {
 // file's.
 std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath);
 
+// The same for a message loaded already (see ParseMessage).
+std::string ImportMessage(AppContext& ctx, const xml::Document& msg);
+
 // The product list of a message: root VnrCheck, one Product per prescribed
 // item in message order, each in the patient file's Product layout. The
 // clock gives the RegNr of an item whose RegNr is empty. A missing source
@@ -58,5 +61,8 @@ bool IsSafePnr(std::string_view pnr);
 // Loads a message file. Raises errPrescriptionFile when it does not parse
 // (or cannot be read).
 xml::Document LoadMessage(const std::string& path);
+
+// The same for a message's bytes, read already.
+xml::Document ParseMessage(std::string_view bytes);
 
 }  // namespace vistrel::import

@@ -1,10 +1,14 @@
 #include "import/read_folder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
+#include <random>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "import/prescription.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -15,40 +19,37 @@ namespace {
 // How long a message that failed must have stood unchanged before the
 // failure is taken for its own: until then a writer may still be adding to
 // it, and a half-written message never parses. Counted by the program's
-// clock alone: the file's times come from its writer's, which may be off.
-constexpr long long kStandStillSeconds = 30;
+// steady clock alone: the file's times come from its writer's clock, which
+// may be off, and the time of day jumps.
+constexpr long long kStandStillMs = 30'000;
 
 }  // namespace
 
-bool FailingMessages::failedUnchanged(const std::string& path, const std::optional<files::FileStamp>& after,
-                                      long long now) {
-    if (!after) {
-        since_.erase(path);
-        return false;
-    }
-    // The version after the read is the one that waits: one that changed
-    // while it was read starts its wait now.
-    auto [it, first] = since_.try_emplace(path, Failed{*after, now});
-    Failed& failed = it->second;
-    if (first)
-        return false;
-    if (failed.stamp != *after || now < failed.since) {
-        failed = {*after, now};
-        return false;
-    }
-    return now - failed.since >= kStandStillSeconds;
+MessageVersion versionOf(std::string_view bytes) {
+    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
+void FailingMessages::noteFailure(const std::string& path, const MessageVersion& version, long long nowMs) {
+    auto [it, first] = failures_.try_emplace(path, Failure{version, nowMs});
+    if (!first && it->second.version != version)
+        it->second = {version, nowMs};
+}
+
+bool FailingMessages::waitIsOver(const std::string& path, long long nowMs) const {
+    const auto it = failures_.find(path);
+    return it != failures_.end() && nowMs - it->second.sinceMs >= kStandStillMs;
 }
 
 void FailingMessages::forget(const std::string& path) {
-    since_.erase(path);
+    failures_.erase(path);
 }
 
 void FailingMessages::keepOnly(const std::vector<files::FileEntry>& listed) {
-    std::map<std::string, Failed> kept;
+    std::map<std::string, Failure> kept;
     for (const files::FileEntry& file : listed)
-        if (auto it = since_.find(file.path); it != since_.end())
+        if (auto it = failures_.find(file.path); it != failures_.end())
             kept.insert(*it);
-    since_.swap(kept);
+    failures_.swap(kept);
 }
 
 std::string SetAsideName(const AppContext& ctx, const std::string& fileName) {
@@ -71,24 +72,171 @@ struct ReleaseMemoryAtEnd {
     }
 };
 
+// A message is taken out of the incoming folder in two steps, so that no
+// file put under its name after the read is ever deleted or set aside: it
+// is first renamed, in one step, to a name of this program's own in the
+// same folder ("claimed"), and what was renamed is compared with what was
+// read. Only the bytes read are then deleted or moved; anything else is
+// given back under a name that replaces nothing. A claimed name ends as the
+// message's did, so a message left claimed by a killed program is taken in
+// by the next scan (its items merged already are passed over).
+const std::string kClaimMark = ".~";
+
+std::string claimToken() {
+    static const unsigned long long process = [] {
+        std::random_device random;
+        return (static_cast<unsigned long long>(random()) << 32) ^ random() ^ static_cast<unsigned long long>(::getpid());
+    }();
+    static std::atomic<unsigned long long> next{0};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llx-%llx", process, next++);
+    return buf;
+}
+
+// The name the message had before any claim: .~<token>~<name>.
+std::string originalName(const std::string& name) {
+    if (name.rfind(kClaimMark, 0) != 0)
+        return name;
+    const auto end = name.find('~', kClaimMark.size());
+    return end == std::string::npos ? name : name.substr(end + 1);
+}
+
+std::string claimName(const std::string& name) {
+    constexpr std::size_t kLongestName = 255;
+    const std::string prefix = kClaimMark + claimToken() + "~";
+    std::string original = originalName(name);
+    // Keeps the end, so the name still ends as a message's does.
+    if (prefix.size() + original.size() > kLongestName)
+        original.erase(0, prefix.size() + original.size() - kLongestName);
+    return prefix + original;
+}
+
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of(files::kSep) + 1);
+}
+
+// The version of the file at `path` as it is now; nothing when it is gone.
+std::optional<MessageVersion> versionNow(const std::string& path) {
+    files::OpenedFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    return versionOf(file.readAll());
+}
+
+// Gives a claimed message back to the scans: under its own name unless a
+// file stands there by now, then under a new one beside it. Either way the
+// rename replaces nothing.
+void giveBack(const std::string& claimed, const files::FileEntry& file) {
+    const std::string folder = folderOf(file.path);
+    const std::string name = originalName(file.name);
+    // "m.xml" → "m_2.xml"; "mXML" → "m_2XML".
+    const std::size_t tail = name.size() >= 4 && name[name.size() - 4] == '.' ? 4 : 3;
+    const std::string stem = name.substr(0, name.size() - tail), ending = name.substr(name.size() - tail);
+    try {
+        for (int n = 1; n <= 1000; ++n) {
+            const std::string to = folder + (n == 1 ? name : stem + "_" + std::to_string(n) + ending);
+            if (files::renameNoReplace(claimed, to))
+                return;
+        }
+    } catch (const AppError& e) {
+        // Taken in meanwhile by another program scanning the folder.
+        if (e.number() == err::kFileNotFound)
+            return;
+        throw;
+    }
+    // A thousand names taken: it stays claimed, and the next scan takes it
+    // in under that name.
+}
+
+// Claims the message and tells whether the claimed file holds the bytes
+// read (`read`): then their name, else nothing. A file that is not the one
+// read is given back; one that is gone was renamed or taken away.
+std::optional<std::string> claim(const files::FileEntry& file, const MessageVersion& read) {
+    const std::string claimed = folderOf(file.path) + claimName(file.name);
+    if (!files::renameOver(file.path, claimed))
+        return std::nullopt;
+    const std::optional<MessageVersion> now = versionNow(claimed);
+    if (!now)
+        return std::nullopt;
+    if (*now != read) {
+        giveBack(claimed, file);
+        return std::nullopt;
+    }
+    return claimed;
+}
+
+// The error `e` of a step on the claimed file, told of the message's name.
+AppError namingTheMessage(const AppError& e, const std::string& claimed, const files::FileEntry& file) {
+    std::string text = e.description();
+    if (const auto at = text.find(claimed); at != std::string::npos)
+        text.replace(at, claimed.size(), file.path);
+    return AppError(e.number(), text, e.systemFault());
+}
+
+// Takes an imported message out of the incoming folder: deleted, or set
+// aside when it had no number. A step that fails gives it back, so it waits
+// under its name for the next scan.
+void takeOut(const AppContext& ctx, const files::FileEntry& file, const MessageVersion& read, bool setAside) {
+    const std::optional<std::string> claimed = claim(file, read);
+    if (!claimed)
+        return;
+    try {
+        if (setAside)
+            files::moveFile(*claimed, SetAsideName(ctx, originalName(file.name)));
+        else
+            files::deleteFile(*claimed);
+    } catch (const AppError& e) {
+        if (e.number() == err::kFileNotFound)
+            return;
+        giveBack(*claimed, file);
+        throw namingTheMessage(e, *claimed, file);
+    }
+}
+
 // Moves a message that failed to the Error folder and gives the error to
 // report: the import's, with a line naming where the message went, so that
 // it can be brought back once the cause is mended. When the move fails the
 // message stays in the incoming folder and the error is the import's alone.
-AppError setAside(const AppContext& ctx, const files::FileEntry& file, const AppError& failure) {
-    const std::string target = SetAsideName(ctx, file.name);
+// Nothing when what stands under the name is not the version that failed.
+std::optional<AppError> setAside(const AppContext& ctx, const files::FileEntry& file, const MessageVersion& failed,
+                                 const AppError& failure) {
+    const std::optional<std::string> claimed = claim(file, failed);
+    if (!claimed)
+        return std::nullopt;
+    const std::string target = SetAsideName(ctx, originalName(file.name));
     try {
-        files::moveFile(file.path, target);
-    } catch (...) {
+        files::moveFile(*claimed, target);
+    } catch (const AppError& e) {
+        if (e.number() == err::kFileNotFound)
+            return std::nullopt;
+        giveBack(*claimed, file);
         return failure;
     }
     return AppError(failure.number(), failure.description() + "\r\nReceptfilen har flyttats till: " + target,
                     failure.systemFault());
 }
 
+enum class Read { oneVersion, changing, gone };
+
+// Reads the message through one handle, its version looked at through the
+// handle before and after: bytes written into it meanwhile show there, and
+// the read is not one version. What remains is a rewrite in place to the
+// same size within one tick of the file system's clock after the last
+// write before the read, which leaves the stamp as it was.
+Read readMessage(const files::FileEntry& file, const ScanMoments& moments, std::string& bytes) {
+    files::OpenedFile opened(file.path);
+    if (!opened.isOpen())
+        return Read::gone;
+    const files::FileStamp before = opened.stamp();
+    if (moments.opened)
+        moments.opened(file.path);
+    bytes = opened.readAll();
+    return opened.stamp() == before ? Read::oneVersion : Read::changing;
+}
+
 }  // namespace
 
-bool ReadFolder(AppContext& ctx, FailingMessages& failing) {
+bool ReadFolder(AppContext& ctx, FailingMessages& failing, const ScanMoments& moments) {
     bool imported = false;
     if (!files::folderExists(ctx.inFolder()))
         throw noInFolderError();
@@ -102,10 +250,23 @@ bool ReadFolder(AppContext& ctx, FailingMessages& failing) {
         if (!files::endsInXml(file.name))
             continue;
         memory.used = true;
-        const std::optional<files::FileStamp> beforeRead = files::stampOf(file.path);
+        std::string bytes;
+        const Read read = readMessage(file, moments, bytes);
+        // Renamed by its sender, or taken in by another program: a new name
+        // is a message for a later scan.
+        if (read == Read::gone) {
+            failing.forget(file.path);
+            continue;
+        }
+        // Its sender is writing it: a later scan reads it whole.
+        if (read == Read::changing)
+            continue;
+        const MessageVersion version = versionOf(bytes);
         std::string pnr;
         try {
-            pnr = ReadPrescriptionFile(ctx, file.path);
+            const xml::Document msg = ParseMessage(bytes);
+            bytes = std::string();
+            pnr = ImportMessage(ctx, msg);
         } catch (const AppError& e) {
             // Another program is changing this patient's file: the message
             // stays where it is for a later scan, and the messages of other
@@ -119,32 +280,24 @@ bool ReadFolder(AppContext& ctx, FailingMessages& failing) {
                 throw;
             // A message still being written fails to parse: it stays,
             // unreported, until it has failed unchanged for a while.
-            if (!failing.failedUnchanged(file.path, files::stampOf(file.path), secondsOf(ctx.clock.now())))
+            const long long now = ctx.clock.steadyMs();
+            failing.noteFailure(file.path, version, now);
+            if (!failing.waitIsOver(file.path, now))
                 continue;
             // A message at fault, or one whose patient file is damaged,
             // fails the same way at every later scan: waiting mends
             // neither, so it is set aside (the patient file is untouched,
-            // since the import writes last). Its stamp was taken just now:
-            // a change since the failing read would have shown there, and
-            // the moment before the move remains, as for a delete below.
+            // since the import writes last).
             failing.forget(file.path);
-            throw setAside(ctx, file, e);
+            if (std::optional<AppError> report = setAside(ctx, file, version, e))
+                throw *report;
+            continue;
         }
         failing.forget(file.path);
         imported = imported || !pnr.empty();
-        // What stands under the name now is another message, or this one
-        // written anew, unless it is still the very file read: it stays for
-        // a later scan, which passes over the items merged already. What
-        // remains is the moment between this look and the delete or move,
-        // which go by the name; and a rewrite in place to the same size
-        // within one tick of the file system's clock after the last write
-        // before the read, which leaves the stamp as it was.
-        if (files::stampOf(file.path) != beforeRead)
-            continue;
-        if (pnr.empty())
-            files::moveFile(file.path, SetAsideName(ctx, file.name));
-        else
-            files::deleteFile(file.path);
+        if (moments.merged)
+            moments.merged(file.path);
+        takeOut(ctx, file, version, pnr.empty());
     }
     return imported;
 }

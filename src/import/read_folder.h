@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,46 +12,67 @@
 
 namespace vistrel::import {
 
+// One version of a message: what tells its bytes from another's.
+struct MessageVersion {
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    bool operator==(const MessageVersion&) const = default;
+};
+MessageVersion versionOf(std::string_view bytes);
+
 // What one scan leaves for the next: each message that failed through its
 // own fault or its patient file's, with the version of it that failed and
-// the program's time (the context's clock, in seconds) when a scan first met
-// that version failing. Whoever runs the scans keeps one for all of them.
+// when a scan first met that version failing, in milliseconds of the
+// context's steady clock. Whoever runs the scans keeps one for all of them.
 class FailingMessages {
 public:
-    // Notes that the message at `path` failed, standing as `after` once it
-    // was read (nothing: it is gone), `now` seconds into the program's time.
-    // True once that version has failed for 30 s; another version, or a
-    // clock put back, starts the wait again.
-    bool failedUnchanged(const std::string& path, const std::optional<files::FileStamp>& after, long long now);
+    // Notes that the message at `path` failed as `version` at `nowMs`; a
+    // version other than the one noted starts the wait again.
+    void noteFailure(const std::string& path, const MessageVersion& version, long long nowMs);
+    // Whether the message at `path` has failed as one version for 30 s.
+    bool waitIsOver(const std::string& path, long long nowMs) const;
     void forget(const std::string& path);
     // Forgets every message that is not in `listed`.
     void keepOnly(const std::vector<files::FileEntry>& listed);
-    std::size_t size() const { return since_.size(); }
+    std::size_t size() const { return failures_.size(); }
 
 private:
-    struct Failed {
-        files::FileStamp stamp;
-        long long since = 0;
+    struct Failure {
+        MessageVersion version;
+        long long sinceMs = 0;
     };
-    std::map<std::string, Failed> since_;
+    std::map<std::string, Failure> failures_;
+};
+
+// Moments of a scan at which a test acts as a sending system or another
+// program would; the program sets none.
+struct ScanMoments {
+    // The message opened and its version looked at, nothing read yet.
+    std::function<void(const std::string& path)> opened;
+    // The message merged into its patient file, not yet taken out of the
+    // incoming folder.
+    std::function<void(const std::string& path)> merged;
 };
 
 // One scan of the incoming folder: imports every message file, deletes the
 // imported ones and sets aside those without a personal identity number.
 // True when at least one message with a number was imported. Every error
-// reaches the caller. Only the very file read, unchanged, is deleted or set
-// aside: one renamed over its name, or written into, after the read stays
-// for a later scan. A message whose import failed through its own fault
-// or its patient file's is set aside first, so it cannot stop the program
-// again at every later scan, and the error reported names where it went;
-// but only once it has failed, unchanged, for 30 s of the program's time
-// (`failing` remembers since when): until then it stays, unreported, and
-// the scan goes on. One whose import failed through a fault of the machine
+// reaches the caller. A message is merged only as one version: one written
+// into while it is read stays for a later scan. Only the very bytes read
+// are deleted or set aside: another message renamed over the name, or this
+// one written anew, after the read stays for a later scan. A message gone
+// when the scan comes to it (renamed by its sender, or taken in by another
+// program) is passed over. A message whose import failed through its own
+// fault or its patient file's is set aside first, so it cannot stop the
+// program again at every later scan, and the error reported names where it
+// went; but only once it has failed, unchanged, for 30 s of the program's
+// steady clock (`failing` remembers since when): until then it stays,
+// unreported, and the scan goes on. One whose import failed through a fault of the machine
 // (AppError::systemFault) stays for the next start. A message whose
 // patient file another program is changing (errPatientFileInUse) stays
 // too, without waiting and without an error, and the scan goes on with the
 // next message. Freed memory is handed back to the system at the end.
-bool ReadFolder(AppContext& ctx, FailingMessages& failing);
+bool ReadFolder(AppContext& ctx, FailingMessages& failing, const ScanMoments& moments = {});
 
 // <Error folder><short date>_<long time>_<name>, every ':' removed from the
 // date and time.

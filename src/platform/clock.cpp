@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -10,6 +11,16 @@ DateTime SystemClock::now() const {
     std::tm tm {};
     localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+long long SystemClock::steadyMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void FixedClock::advance(long long seconds) {
+    t_ = addSeconds(t_, seconds);
+    steadyMs_ += seconds * 1000;
 }
 
 std::string shortDate(const DateTime& t) {
@@ -38,6 +49,13 @@ long long secondsOf(const DateTime& t) {
     const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     const long long days = era * 146097 + dayOfEra - 719468;
     return days * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
+DateTime addSeconds(const DateTime& t, long long seconds) {
+    const std::time_t moved = static_cast<std::time_t>(secondsOf(t) + seconds);
+    std::tm tm {};
+    gmtime_r(&moved, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 }  // namespace vistrel

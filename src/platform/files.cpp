@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -52,37 +53,10 @@ bool statIs(const std::string& path, mode_t kind) {
 }  // namespace
 
 std::string readAllBytes(const std::string& path) {
-    if (statIs(path, S_IFDIR))
-        raiseSystem(err::kPathFileAccess, path);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        raiseErrno(errno, path);
-    // Read straight into the text, sized to the file; a file that grows
-    // meanwhile is read to its end all the same.
-    std::string out;
-    struct stat st {};
-    std::size_t room = 1 << 16;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        room = static_cast<std::size_t>(st.st_size) + 1;
-    std::size_t size = 0;
-    for (;;) {
-        if (out.size() < size + 1)
-            out.resize(std::max(room, out.size() * 2));
-        ssize_t got = ::read(fd, out.data() + size, out.size() - size);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            int e = errno;
-            ::close(fd);
-            raiseErrno(e, path);
-        }
-        if (got == 0)
-            break;
-        size += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    out.resize(size);
-    return out;
+    OpenedFile file(path);
+    if (!file.isOpen())
+        raiseSystem(err::kFileNotFound, path);
+    return file.readAll();
 }
 
 std::string temporaryName(const std::string& name) {
@@ -345,6 +319,93 @@ int removeLeftovers(const std::string& folder) {
             removed += removeUnheld(path, takeRecordLock);
     }
     return removed;
+}
+
+OpenedFile::OpenedFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (errno == ENOENT)
+            return;
+        raiseErrno(errno, path);
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        raiseSystem(err::kPathFileAccess, path);
+    }
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileStamp OpenedFile::stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        raiseErrno(errno, path_);
+    return stampFrom(st);
+}
+
+std::string OpenedFile::readAll() {
+    // Read straight into the text, sized to the file; a file that grows
+    // meanwhile is read to its end all the same.
+    std::string out;
+    struct stat st {};
+    std::size_t room = 1 << 16;
+    if (::fstat(fd_, &st) == 0 && st.st_size > 0)
+        room = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t size = 0;
+    for (;;) {
+        if (out.size() < size + 1)
+            out.resize(std::max(room, out.size() * 2));
+        ssize_t got = ::pread(fd_, out.data() + size, out.size() - size, static_cast<off_t>(size));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            raiseErrno(errno, path_);
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    out.resize(size);
+    return out;
+}
+
+bool renameOver(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    // Gone: renamed or taken away by another program.
+    if (errno == ENOENT)
+        return false;
+    raiseErrno(errno, from);
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int e = errno;
+    if (e == EEXIST)
+        return false;
+    if (e != EINVAL && e != ENOSYS)
+        raiseErrno(e, e == ENOENT ? from : to);
+    // The file system cannot refuse in the rename: a link refuses an
+    // existing name, and the unlink removes only `from`, which nobody else
+    // renames over.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        e = errno;
+        if (e == EEXIST)
+            return false;
+        raiseErrno(e, e == ENOENT ? from : to);
+    }
+    if (::unlink(from.c_str()) != 0) {
+        e = errno;
+        ::unlink(to.c_str());
+        raiseErrno(e, from);
+    }
+    return true;
 }
 
 bool fileExists(const std::string& path) {

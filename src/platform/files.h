@@ -34,6 +34,40 @@ struct FileStamp {
 // Raises 53 when the file is missing, 75 when it cannot be read.
 std::string readAllBytes(const std::string& path);
 
+// A file held open for reading: whatever is renamed over its name
+// meanwhile, what is read and the versions looked at are of the one file
+// opened. Raises as readAllBytes does, except that a missing file opens
+// nothing (isOpen() false).
+class OpenedFile {
+public:
+    explicit OpenedFile(const std::string& path);
+    ~OpenedFile();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Asked through the handle, so a network file system asks the server.
+    FileStamp stamp() const;
+    // Every byte, from the start to the end as it is now.
+    std::string readAll();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Renames in one step: whatever stands under `from` at that moment is what
+// moves, and it replaces what `to` named. For a `to` that no other program
+// uses. False when there is no `from`; other failures raise.
+bool renameOver(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` unless a file or folder stands under `to`: then
+// false, and nothing moves. Never replaces what appears under `to` at the
+// same moment: where the file system cannot refuse in the rename itself, a
+// link and an unlink do it, so `from` must be a name no other program
+// writes to. Raises 53 when there is no `from`, 58 never.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
 // Replaces the whole file (creating it when missing) so that a reader sees
 // either the old content or the new one, never a part: the bytes go to a
 // temporary file in the same folder, are flushed to disk, and the temporary

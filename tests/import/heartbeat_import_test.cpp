@@ -70,11 +70,10 @@ TEST(HeartbeatImport, FailingMessageIsReportedAfterItWasSetAside) {
     p.window.visible = true;
     p.putMessage("m.xml", fixture("broken_mismatch.xml"));
     // Met failing 30 s earlier: it waited, unreported.
-    const DateTime now = p.clock.now();
-    p.clock.set(shifted(now, -30));
+    p.clock.advance(-30);
     p.tenTicks();
     EXPECT_TRUE(p.boxes.shown.empty());
-    p.clock.set(now);
+    p.clock.advance(30);
     bool setAsideWhenShown = false;
     p.boxes.onShow = [&](const ShownMessage&) {
         setAsideWhenShown = files::listFiles(p.ctx.inFolder()).empty() &&

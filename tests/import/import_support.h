@@ -69,14 +69,6 @@ inline std::string withText(std::string text, const std::string& name, const std
     return text;
 }
 
-// `t` moved by `seconds`, across days, months and years.
-inline DateTime shifted(const DateTime& t, long long seconds) {
-    const std::time_t moved = static_cast<std::time_t>(secondsOf(t) + seconds);
-    std::tm tm{};
-    gmtime_r(&moved, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
 // A program folder with in/ and data/, logged in with data/ as data path,
 // and what its scans remember from one to the next.
 struct ImportApp : TestApp {
@@ -96,14 +88,13 @@ struct ImportApp : TestApp {
         return in(name);
     }
     bool scan() { return import::ReadFolder(ctx, failing); }
-    // A scan 30 s of the program's time before the clock's time, which
-    // stays as it was: a message that fails in it and stays unchanged has
-    // failed long enough, at the clock's time, to be set aside.
+    // A scan 30 s before the clock's time, which stays as it was: a message
+    // that fails in it and stays unchanged has failed long enough, at the
+    // clock's time, to be set aside.
     bool scanEarlier() {
-        const DateTime now = clock.now();
-        clock.set(shifted(now, -30));
+        clock.advance(-30);
         const bool imported = scan();
-        clock.set(now);
+        clock.advance(30);
         return imported;
     }
     xml::Document patient(const std::string& pnr) const {

@@ -70,6 +70,7 @@ public:
         }
         return time_.now();
     }
+    long long steadyMs() const override { return time_.steadyMs(); }
     mutable std::function<void()> once;
 
 private:
@@ -682,16 +683,15 @@ TEST(ReadFolder, AFailingMessageWaitsThirtySecondsOfTheProgramsTimeWhateverItsFi
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + offset);
         app.putMessage(good, fixture("three_items.xml"));
 
-        const DateTime first = app.clock.now();
         EXPECT_TRUE(app.scan());
         EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
         EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
-        app.clock.set(shifted(first, 29));
+        app.clock.advance(29);
         EXPECT_FALSE(app.scan());
         EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
         EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
 
-        app.clock.set(shifted(first, 30));
+        app.clock.advance(1);
         const std::string target = import::SetAsideName(app.ctx, waiting);
         const AppError e = scanError(app);
         EXPECT_EQ(e.number(), errPrescriptionFile);
@@ -701,30 +701,37 @@ TEST(ReadFolder, AFailingMessageWaitsThirtySecondsOfTheProgramsTimeWhateverItsFi
     }
 }
 
-// Each change of a failing message, and a clock put back, starts its wait
-// again: it is set aside only once it has failed, unchanged, for 30 s of
-// the program's time counted forward.
-TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChange) {
+// Each change of a failing message starts its wait again: it is set aside
+// only once it has failed, unchanged, for 30 s. The wait is counted by the
+// steady clock: a jump of the time of day (to or from summer time, or the
+// system's clock set) neither ends it nor starts it again.
+TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChangeAndNotAtAJumpOfTheTimeOfDay) {
     const std::string whole = fixture("three_items.xml");
     struct Step {
-        long long at;  // seconds after the first scan
-        bool change;   // more of the message is written before the scan
+        long long at;    // seconds of the steady clock after the first scan
+        long long jump;  // the time of day moved by so much besides
+        bool change;     // more of the message is written before the scan
         bool setAside;
     };
     const struct {
         const char* what;
         std::vector<Step> steps;
     } cases[] = {
-        {"changed between scans", {{0, false, false}, {20, true, false}, {49, false, false}, {50, false, true}}},
-        {"changed twice", {{0, false, false}, {29, true, false}, {58, true, false}, {87, false, false},
-                           {88, false, true}}},
-        {"clock put back an hour", {{0, false, false}, {-3600, false, false}, {-3571, false, false},
-                                    {-3570, false, true}}},
+        {"changed between scans", {{0, 0, false, false}, {20, 0, true, false}, {49, 0, false, false},
+                                   {50, 0, false, true}}},
+        {"changed twice", {{0, 0, false, false}, {29, 0, true, false}, {58, 0, true, false}, {87, 0, false, false},
+                           {88, 0, false, true}}},
+        {"time of day an hour ahead", {{0, 0, false, false}, {10, 3600, false, false}, {29, 0, false, false},
+                                       {30, 0, false, true}}},
+        {"time of day an hour back", {{0, 0, false, false}, {10, -3600, false, false}, {29, 0, false, false},
+                                      {30, 0, false, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ImportApp app;
         const DateTime first = app.clock.now();
+        const long long firstMs = app.clock.steadyMs();
+        long long jumped = 0;
         std::size_t written = whole.size() / 4;
         const std::string path = app.putMessage("m.xml", whole.substr(0, written));
         for (const Step& step : c.steps) {
@@ -733,7 +740,9 @@ TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChange) {
                 std::ofstream(path, std::ios::binary | std::ios::app) << whole.substr(written, 100);
                 written += 100;
             }
-            app.clock.set(shifted(first, step.at));
+            jumped += step.jump;
+            app.clock.set(addSeconds(first, step.at + jumped));
+            app.clock.setSteadyMs(firstMs + step.at * 1000);
             EXPECT_EQ(failingScan(app), step.setAside ? errPrescriptionFile : 0);
             EXPECT_EQ(names(app.ctx.inFolder()).size(), step.setAside ? 0u : 1u);
         }
@@ -741,29 +750,31 @@ TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChange) {
     }
 }
 
-// A message that changes while the scan reads it, at the scan that would
-// set it aside, starts its wait again from the version that stands after
-// the read: that version waits its own 30 s.
-TEST(ReadFolder, AFailingMessageChangedWhileReadWaitsAgain) {
+// A failing message rewritten after its read, at the scan that would set
+// it aside, is not set aside: what stands under the name is not what
+// failed. It stays, and its new version waits its own 30 s.
+TEST(ReadFolder, AFailingMessageRewrittenBeforeItIsSetAsideWaitsAgain) {
     // The first item's RegNr is empty, so the import reads the clock before
     // it fails on that item's number of dispensings.
     const std::string failing =
         withText(withText(fixture("three_items.xml"), "RegNr", ""), "DispensingRepeatNumber", "x");
     const std::string rewritten = withText(failing, "DispensingRepeatNumber", "xx");
     AppWithAMoment app;
-    const DateTime first = app.clock.now();
     const std::string path = app.putMessage("m.xml", failing);
     EXPECT_FALSE(app.scanWithAMoment());
 
-    app.clock.set(shifted(first, 30));
+    app.clock.advance(30);
     app.momentClock.once = [&] { writeInPlace(path, rewritten); };
     EXPECT_EQ(test::errorOf([&] { app.scanWithAMoment(); }), 0);
+    EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
     EXPECT_EQ(readFile(path), rewritten);
     EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
 
-    app.clock.set(shifted(first, 59));
+    app.clock.advance(10);
     EXPECT_EQ(failingScan(app), 0);
-    app.clock.set(shifted(first, 60));
+    app.clock.advance(29);
+    EXPECT_EQ(failingScan(app), 0);
+    app.clock.advance(1);
     EXPECT_EQ(failingScan(app), err::kTypeMismatch);
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_EQ(readFile(app.error(names(app.ctx.errorFolder()).at(0))), rewritten);
@@ -774,7 +785,6 @@ TEST(ReadFolder, AFailingMessageChangedWhileReadWaitsAgain) {
 // forgotten at once.
 TEST(ReadFolder, FailingMessagesAreForgottenOnceGoneImportedOrSetAside) {
     ImportApp app;
-    const DateTime first = app.clock.now();
     const std::string broken = fixture("broken_truncated.xml");
     const std::string removed = app.putMessage("removed.xml", broken);
     const std::string mended = app.putMessage("mended.xml", broken);
@@ -784,13 +794,165 @@ TEST(ReadFolder, FailingMessagesAreForgottenOnceGoneImportedOrSetAside) {
 
     ::unlink(removed.c_str());
     writeFile(mended, fixture("three_items.xml"));
-    app.clock.set(shifted(first, 10));
+    app.clock.advance(10);
     EXPECT_TRUE(app.scan());
     EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"at_fault.xml"});
     EXPECT_EQ(app.failing.size(), 1u);
 
-    app.clock.set(shifted(first, 30));
+    app.clock.advance(20);
     EXPECT_EQ(failingScan(app), errPrescriptionFile);
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_EQ(app.failing.size(), 0u);
+}
+
+namespace {
+
+// Message A of three_items.xml, and B of the same size: another set, other
+// products.
+std::string messageB() {
+    std::string b = withText(fixture("three_items.xml"), "PrescriptionSetId", "PS-4799");
+    for (std::size_t at = b.find("<ProductId>"); at != std::string::npos; at = b.find("<ProductId>", at + 1))
+        b[at + std::string("<ProductId>").size()] = '9';
+    return b;
+}
+
+// Each entry's ID with its article number, sorted.
+std::vector<std::string> idsWithVnr(const xml::Document& doc) {
+    std::vector<std::string> out;
+    for (const xml::Node& p : doc.selectAll("//Product"))
+        out.push_back(field(p, "ID") + " " + field(p, "Vnr"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void backdate(const std::string& path) {
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+}  // namespace
+
+// The sender rewrites a message in place while the scan reads it: what the
+// scan read is the new message's beginning and the old one's end. Nothing of
+// that is merged; the message stays, and the next scan takes in the new one
+// whole, once.
+TEST(ReadFolder, AMessageWrittenIntoWhileItIsReadIsMergedOnlyWhole) {
+    ImportApp app;
+    const std::string a = fixture("three_items.xml"), b = messageB();
+    ASSERT_EQ(a.size(), b.size());
+    const std::string path = app.putMessage("m.xml", a);
+    // Written a while ago, as a message waiting for the scan is.
+    backdate(path);
+    const std::size_t half = b.find("<PrescriptionItemDetails>");
+    import::ScanMoments moments;
+    moments.opened = [&](const std::string&) {
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out).write(b.data(), std::streamsize(half));
+    };
+    EXPECT_FALSE(ReadFolder(app.ctx, app.failing, moments));
+    EXPECT_FALSE(files::fileExists(app.data(kPnr + ".xml")));
+    EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+    EXPECT_EQ(app.failing.size(), 0u);
+
+    writeInPlace(path, b);
+    EXPECT_TRUE(app.scan());
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
+    EXPECT_EQ(idsWithVnr(app.patient(kPnr)),
+              (std::vector<std::string>{"PS-4799_a 914928", "PS-4799_b 990462", "PS-4799_c 986103"}));
+}
+
+// What happens under a message's name after its merge, before it is taken
+// out of the incoming folder: only the bytes read are deleted or set aside.
+// Another message renamed over the name stays for the next scan; a change of
+// the file's mode alone leaves the message the one read; a message renamed
+// away by its sender, or taken in by another program, is passed over.
+TEST(ReadFolder, OnlyTheBytesReadAreTakenOutOfTheIncomingFolder) {
+    const std::string b = messageB();
+    const std::vector<std::string> aIds = {"PS-4711_a", "PS-4711_b", "PS-4711_c"};
+    const std::vector<std::string> bIds = {"PS-4799_a", "PS-4799_b", "PS-4799_c"};
+    struct Case {
+        const char* what;
+        std::string pnrOfA;
+        std::function<void(const std::string&)> meanwhile;
+        std::vector<std::string> waiting;  // in the incoming folder after the scan
+        bool setAside;                     // A in the Error folder
+        std::vector<std::string> idsAfterTheNextScan;
+    } cases[] = {
+        {"another renamed over one with a number", kPnr, [&](const std::string& p) { renameOver(p, b); },
+         {"m.xml"}, false, {"PS-4711_a", "PS-4711_b", "PS-4711_c", "PS-4799_a", "PS-4799_b", "PS-4799_c"}},
+        {"another renamed over one without a number", "", [&](const std::string& p) { renameOver(p, b); },
+         {"m.xml"}, false, bIds},
+        {"its mode changed", kPnr, [](const std::string& p) { ::chmod(p.c_str(), 0600); }, {}, false, aIds},
+        {"the mode of one without a number changed", "", [](const std::string& p) { ::chmod(p.c_str(), 0600); },
+         {}, true, {}},
+        {"renamed away by its sender", kPnr,
+         [&](const std::string& p) { std::filesystem::rename(p, p.substr(0, p.size() - 5) + "n.xml"); }, {"n.xml"},
+         false, aIds},
+        {"taken in by another program", kPnr, [](const std::string& p) { ::unlink(p.c_str()); }, {}, false, aIds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportApp app;
+        const std::string path = app.putMessage("m.xml", withText(fixture("three_items.xml"), "IdValue", c.pnrOfA));
+        import::ScanMoments moments;
+        moments.merged = c.meanwhile;
+        EXPECT_EQ(test::errorOf([&] { ReadFolder(app.ctx, app.failing, moments); }), 0);
+        EXPECT_EQ(names(app.ctx.inFolder()), c.waiting);
+        if (c.waiting == std::vector<std::string>{"m.xml"}) {
+            EXPECT_EQ(readFile(path), b);
+        }
+        const std::vector<std::string> setAside =
+            c.setAside ? std::vector<std::string>{kStamp + "m.xml"} : std::vector<std::string>{};
+        EXPECT_EQ(names(app.ctx.errorFolder()), setAside);
+
+        EXPECT_EQ(test::errorOf([&] { app.scan(); }), 0);
+        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_EQ(names(app.ctx.errorFolder()), setAside);
+        if (!c.idsAfterTheNextScan.empty()) {
+            EXPECT_EQ(sorted(productIds(app.patient(kPnr))), c.idsAfterTheNextScan);
+        } else {
+            EXPECT_FALSE(files::fileExists(app.data(kPnr + ".xml")));
+        }
+    }
+}
+
+// A message listed by the scan but gone when the scan comes to read it was
+// renamed by its sender or taken in by another program: it is passed over
+// without a word, and the scan goes on with the next.
+TEST(ReadFolder, AMessageGoneWhenTheScanComesToItIsPassedOver) {
+    ImportApp app;
+    for (const char* name : {"one.xml", "two.xml", "three.xml"})
+        app.putMessage(name, withText(fixture("three_items.xml"), "IdValue", name));
+    const std::vector<files::FileEntry> listed = files::listFiles(app.ctx.inFolder());
+    import::ScanMoments moments;
+    moments.opened = [&](const std::string& path) {
+        if (path == listed[0].path)
+            std::filesystem::rename(listed[1].path, app.in("renamed.xml"));
+    };
+    EXPECT_EQ(test::errorOf([&] { EXPECT_TRUE(ReadFolder(app.ctx, app.failing, moments)); }), 0);
+    EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"renamed.xml"});
+    EXPECT_TRUE(files::fileExists(app.data(listed[0].name + ".xml")));
+    EXPECT_TRUE(files::fileExists(app.data(listed[2].name + ".xml")));
+    EXPECT_FALSE(files::fileExists(app.data(listed[1].name + ".xml")));
+    EXPECT_TRUE(app.scan());
+    EXPECT_TRUE(files::fileExists(app.data(listed[1].name + ".xml")));
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+}
+
+// A message a killed program left under its own name for a message being
+// taken out is taken in by the next scan; items merged already are passed
+// over, and a failing one is set aside under the message's own name.
+TEST(ReadFolder, AMessageLeftBehindByAKilledScanIsTakenIn) {
+    ImportApp app;
+    app.putMessage("m.xml", fixture("three_items.xml"));
+    EXPECT_TRUE(app.scan());
+    app.putMessage(".~1f-0~m.xml", fixture("three_items.xml"));
+    app.putMessage(".~1f-1~b.xml", fixture("broken_truncated.xml"));
+    EXPECT_EQ(failingScan(app), 0);
+    EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{".~1f-1~b.xml"});
+    EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
+    app.clock.advance(30);
+    const std::string target = import::SetAsideName(app.ctx, "b.xml");
+    EXPECT_EQ(failingScan(app), errPrescriptionFile);
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_TRUE(files::fileExists(target));
 }

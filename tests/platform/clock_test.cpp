@@ -25,7 +25,7 @@ TEST(Clock, StampsAreInTheSwedishRegionalForm) {
 }
 
 // Counted across the turns of a day, a month, a leap day and a year, as the
-// system counts universal time.
+// system counts universal time, and moved across them the same way.
 TEST(Clock, SecondsOfATimeCountAcrossEveryTurnOfTheCalendar) {
     const struct {
         DateTime t;
@@ -43,6 +43,7 @@ TEST(Clock, SecondsOfATimeCountAcrossEveryTurnOfTheCalendar) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(secondsOf(c.t), c.seconds) << auditTime(c.t);
+        EXPECT_EQ(auditTime(addSeconds(DateTime{1970, 1, 1, 0, 0, 0}, c.seconds)), auditTime(c.t));
     }
 }
 
