@@ -75,11 +75,14 @@ struct ReleaseMemoryAtEnd {
 // A message is taken out of the incoming folder in two steps, so that no
 // file put under its name after the read is ever deleted or set aside: it
 // is first renamed, in one step, to a name of this program's own in the
-// same folder ("claimed"), and what was renamed is compared with what was
+// same folder ("claimed"), and the bytes renamed are compared with the bytes
 // read. Only the bytes read are then deleted or moved; anything else is
-// given back under a name that replaces nothing. A claimed name ends as the
-// message's did, so a message left claimed by a killed program is taken in
-// by the next scan (its items merged already are passed over).
+// given back under a name that replaces nothing. No moment remains in which
+// another file under the message's name is lost: only a writer that still
+// holds the message open and writes into it after the comparison writes
+// into a file that is gone. A claimed name ends as the message's did, so a
+// message left claimed by a killed program is taken in by the next scan
+// (its items merged already are passed over).
 const std::string kClaimMark = ".~";
 
 std::string claimToken() {

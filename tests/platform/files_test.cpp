@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -92,6 +93,49 @@ TEST(Files, MoveRefusesAnExistingTarget) {
     files::moveFile(dir.file("a"), dir.file("c"));
     EXPECT_FALSE(files::fileExists(dir.file("a")));
     EXPECT_EQ(test::readFile(dir.file("c")), "A");
+}
+
+// The renames the import takes a message out with: one replaces whatever
+// its target names, the other never replaces anything, and a missing source
+// tells itself apart.
+TEST(Files, RenamesThatReplaceAndThatRefuseTo) {
+    TempDir dir;
+    test::writeFile(dir.file("a"), "A");
+    test::writeFile(dir.file("b"), "B");
+    EXPECT_FALSE(files::renameNoReplace(dir.file("a"), dir.file("b")));
+    EXPECT_EQ(test::readFile(dir.file("a")), "A");
+    EXPECT_EQ(test::readFile(dir.file("b")), "B");
+    EXPECT_EQ(test::errorOf([&] { files::renameNoReplace(dir.file("nope"), dir.file("c")); }), 53);
+    EXPECT_TRUE(files::renameNoReplace(dir.file("a"), dir.file("c")));
+    EXPECT_FALSE(files::fileExists(dir.file("a")));
+    EXPECT_EQ(test::readFile(dir.file("c")), "A");
+
+    EXPECT_TRUE(files::renameOver(dir.file("c"), dir.file("b")));
+    EXPECT_EQ(test::readFile(dir.file("b")), "A");
+    EXPECT_FALSE(files::renameOver(dir.file("c"), dir.file("d")));
+}
+
+// What is read through an opened file is that file's, whatever is renamed
+// over its name meanwhile; its version changes when it is written into.
+TEST(Files, AnOpenedFileReadsAndStampsTheFileOpened) {
+    TempDir dir;
+    EXPECT_FALSE(files::OpenedFile(dir.file("nope")).isOpen());
+    EXPECT_EQ(test::errorOf([&] { files::OpenedFile{dir.path()}; }), 75);
+    test::writeFile(dir.file("m"), "first");
+    files::OpenedFile opened(dir.file("m"));
+    ASSERT_TRUE(opened.isOpen());
+    test::writeFile(dir.file("other"), "second");
+    std::filesystem::rename(dir.file("other"), dir.file("m"));
+    EXPECT_EQ(opened.readAll(), "first");
+
+    const std::string other = dir.file("other");
+    test::writeFile(other, "third");
+    std::filesystem::last_write_time(other, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    files::OpenedFile written(other);
+    const files::FileStamp unwritten = written.stamp();
+    std::ofstream(other, std::ios::binary | std::ios::app) << "!";
+    EXPECT_NE(written.stamp(), unwritten);
+    EXPECT_EQ(written.readAll(), "third!");
 }
 
 TEST(Files, DeleteWithoutForcingLeavesAReadOnlyFile) {
