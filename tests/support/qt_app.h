@@ -29,11 +29,20 @@ inline QApplication& qtApp() {
 
 // Answers the next modal window a handler opens: runs `answer` on it as
 // soon as it is open, then closes it unless `answer` already did.
+// Armed while a modal window is in front (from that window's answer), it
+// waits for one opened over it: the key that opens that one lets the event
+// loop turn first, between its press and its release. The window below is
+// answered only once it has left the front and come back.
 inline void whenModalOpens(std::function<void(QWidget*)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QPointer<QWidget> modal = QApplication::activeModalWidget()) {
+    QPointer<QWidget> below = QApplication::activeModalWidget();
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, below]() mutable {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (modal && modal == below)
+            return;
+        below = nullptr;
+        if (modal) {
             // The timer, and this closure with it, goes only after the answer:
             // an answer that waits lets deferred deletions run.
             poll->stop();

@@ -37,8 +37,11 @@ class Keyboard : public QObject {
 public:
     explicit Keyboard(QWidget& window) : QObject(&window), window_(window) {
         setObjectName(QString::fromLatin1(kKeysName));
+        // A window hidden while it holds the focus has Qt pass the focus on
+        // to its next control; the user never chose that one, and coming
+        // back must not land there.
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (now && window_.isAncestorOf(now))
+            if (now && window_.isVisible() && window_.isAncestorOf(now))
                 last_ = now;
         });
     }

@@ -12,8 +12,8 @@ namespace vistrel {
 // cancel buttons. The rest follows the desktop's rules, the same for the
 // child windows of the main window and for dialogs:
 // - when the window is shown, or comes back to the front, the focus goes to
-//   the control that last had it there, else to the first control of the
-//   focus order that can take it;
+//   the control that last had it there while the window showed, else to the
+//   first control of the focus order that can take it;
 // - Enter and Space press a focused command button;
 // - Enter elsewhere does what the window declares for the control, else
 //   presses the default button (a multi-line text box keeps Enter); the

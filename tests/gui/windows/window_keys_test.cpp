@@ -320,6 +320,95 @@ TEST_F(Keys, TheNotesWindowsButtonTakesEnterAndItsNoteBoxKeepsIt) {
     EXPECT_FALSE(hub->extendedInfo().Visible());
 }
 
+namespace {
+
+std::string nameOf(const QWidget* w) {
+    if (!w)
+        return "nothing";
+    if (const auto* b = qobject_cast<const QPushButton*>(w))
+        return "\"" + b->text().toStdString() + "\"";
+    return w->metaObject()->className();
+}
+
+}  // namespace
+
+// Hidden for the notes window, the patient window held the focus, and Qt
+// passed it on to the next control while hiding it. Back by "Återgå", the
+// focus is where the user left, and Enter acts there: never in "Mer info".
+TEST_F(Keys, BackFromTheNotesWindowTheFocusIsWhereThePatientWindowWasLeft) {
+    struct Road {
+        const char* name;
+        bool warning;  // a medicine with a warning: its button stands for the note button
+        // Opens the notes window; the control the user left.
+        std::function<QWidget*(frmShowPatient&)> leave;
+        bool enterPrescribes;  // else Enter presses that button again
+    };
+    const Road roads[] = {
+        {"\"Notering om patient\" pressed by Enter", false,
+         [](frmShowPatient& p) -> QWidget* {
+             p.cmdNote->setFocus();
+             key(Qt::Key_Return);
+             return p.cmdNote;
+         },
+         false},
+        {"the warning button clicked", true,
+         [](frmShowPatient& p) -> QWidget* {
+             QTest::mouseClick(p.cmdExtInfo, Qt::LeftButton);
+             return p.cmdExtInfo;
+         },
+         false},
+        {"the grid, when the note button's handler runs", false,
+         [](frmShowPatient& p) -> QWidget* {
+             p.FlexGridCtl->setFocus();
+             p.cmdNote_Click();
+             return p.FlexGridCtl;
+         },
+         true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        browser->fields.clear();
+        write(productXml({{"ID", "A1"}, {"RegNr", "R1"}, {"AllergicHistory", "1"},
+                          {"Allergic", road.warning ? "1" : "0"}}) +
+              productXml({{"ID", "B1"}, {"RegNr", "R2"}, {"ProductName", "Bricanyl"}}));
+        frmShowPatient& p = openPatient();
+        QWidget* left = road.leave(p);
+        flush();
+        ASSERT_TRUE(hub->extendedInfo().Visible());
+        QTest::mouseClick(hub->extendedInfo().cmdClose, Qt::LeftButton);  // "Återgå"
+        flush();
+        ASSERT_TRUE(patientShown());
+        EXPECT_EQ(focused(), left) << nameOf(focused());
+
+        test::UnexpectedModal details;
+        key(Qt::Key_Return);
+        flush();
+        EXPECT_FALSE(details.seen);
+        if (road.enterPrescribes) {
+            EXPECT_NE(handedOff().find("<Pnr>" + kPnr + "</Pnr>"), std::string::npos) << handedOff();
+        } else {
+            EXPECT_TRUE(handedOff().empty());
+            EXPECT_TRUE(hub->extendedInfo().Visible());
+        }
+        hub->unloadExtendedInfo();
+        hub->unloadShowPatient();
+        flush();
+    }
+}
+
+// The same for the search window, hidden to open a patient and shown again
+// when the patient window cannot be filled.
+TEST_F(Keys, TheSearchWindowShownAgainAfterAFailedOpeningHasTheFocusInTheList) {
+    write(productXml({{"ID", "A1"}}, {"PrescribedBy"}));  // the details cannot be shown
+    typeInSearch("1912");
+    key(Qt::Key_Return);
+    ASSERT_EQ(focused(), search().List1);
+    key(Qt::Key_Return);
+    ASSERT_EQ(app.boxes.shown.size(), 1u);
+    ASSERT_TRUE(search().Visible());
+    EXPECT_EQ(focused(), search().List1) << nameOf(focused());
+}
+
 TEST_F(Keys, TheReasonDialogsButtonsTakeEnterAndEscapeDoesNothing) {
     bool seen = false;
     test::whenModalOpens([&](QWidget* w) {
@@ -637,10 +726,17 @@ TEST_F(Keys, AModalOverAModalGivesTheKeyboardBackToTheOneBelow) {
         EXPECT_EQ(focused(), note->chkAllergic);
 
         // A box shown right after a dialog closed, before the keyboard is
-        // back, closed by its key.
-        test::whenModalOpens([&](QWidget*) { keys({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}); });
+        // back, closed by its key. Each gets the keyboard on its own, by an
+        // event that the answer may come before: the keys wait for it.
+        test::whenModalOpens([&](QWidget* reason) {
+            EXPECT_TRUE(activeSoon(reason));
+            keys({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return});  // "Avbryt"
+            if (reason->isVisible())  // the keys went astray: the test goes on all the same
+                qobject_cast<frmAllergicExtendedInfo*>(reason)->cmdCancel->click();
+        });
         hub->askReason({false, "ShowPat"}, [](const std::string&) {});
         test::whenModalOpens([&](QWidget* box) {
+            EXPECT_TRUE(activeSoon(box));
             keys({Qt::Key_Return});
             boxClosed = !box->isVisible();
         });
