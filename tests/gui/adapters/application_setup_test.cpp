@@ -71,12 +71,17 @@ TEST_F(Prepared, AMessageBoxGivesTheKeyboardBackBeforeAnyWindowDeclaredItsKeys) 
     bool closed = false;
     test::whenModalOpens([&](QWidget* box) {
         box->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        // The box has the keyboard once one of its buttons has the focus,
+        // which on a busy machine comes a while after it is in front.
+        ASSERT_TRUE(QTest::qWaitFor([box] {
+            QWidget* focus = QApplication::focusWidget();
+            return QApplication::activeWindow() == box && focus && box->isAncestorOf(focus);
+        }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         closed = !box->isVisible();
     });
     QtMessageBoxes().show("Ange personnummer vid sökning", "Vistrel", Icon::None, Buttons::Ok);
     ASSERT_TRUE(closed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }
