@@ -223,9 +223,11 @@ enum class Read { oneVersion, changing, gone };
 
 // Reads the message through one handle, its version looked at through the
 // handle before and after: bytes written into it meanwhile show there, and
-// the read is not one version. What remains is a rewrite in place to the
-// same size within one tick of the file system's clock after the last
-// write before the read, which leaves the stamp as it was.
+// the read is not one version. What remains: where the file system's times
+// are coarser than the writes (kernels without fine-grained times after a
+// look), a write in the same tick as the writer's previous one leaves the
+// stamp as it was; and a writer that stops half-way through a rewrite in
+// place for longer than the read leaves a mixed file that is one version.
 Read readMessage(const files::FileEntry& file, const ScanMoments& moments, std::string& bytes) {
     files::OpenedFile opened(file.path);
     if (!opened.isOpen())
