@@ -223,11 +223,12 @@ enum class Read { oneVersion, changing, gone };
 
 // Reads the message through one handle, its version looked at through the
 // handle before and after: bytes written into it meanwhile show there, and
-// the read is not one version. What remains: where the file system's times
-// are coarser than the writes (kernels without fine-grained times after a
-// look), a write in the same tick as the writer's previous one leaves the
-// stamp as it was; and a writer that stops half-way through a rewrite in
-// place for longer than the read leaves a mixed file that is one version.
+// the read is not one version. A write already under way when the scan
+// looked has set the file's times before its bytes land, so the message is
+// read a second time: bytes that landed during the first read show as a
+// difference. What remains: a writer that stops half-way through a rewrite
+// in place for longer than the reads take leaves a mixed file that is one
+// version.
 Read readMessage(const files::FileEntry& file, const ScanMoments& moments, std::string& bytes) {
     files::OpenedFile opened(file.path);
     if (!opened.isOpen())
@@ -236,7 +237,11 @@ Read readMessage(const files::FileEntry& file, const ScanMoments& moments, std::
     if (moments.opened)
         moments.opened(file.path);
     bytes = opened.readAll();
-    return opened.stamp() == before ? Read::oneVersion : Read::changing;
+    if (moments.read)
+        moments.read(file.path);
+    if (opened.stamp() != before || !opened.holds(bytes) || opened.stamp() != before)
+        return Read::changing;
+    return Read::oneVersion;
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ private:
 struct ScanMoments {
     // The message opened and its version looked at, nothing read yet.
     std::function<void(const std::string& path)> opened;
+    // The message read once, not yet read again.
+    std::function<void(const std::string& path)> read;
     // The message merged into its patient file, not yet taken out of the
     // incoming folder.
     std::function<void(const std::string& path)> merged;

@@ -374,6 +374,25 @@ std::string OpenedFile::readAll() {
     return out;
 }
 
+bool OpenedFile::holds(std::string_view bytes) {
+    char piece[1 << 16];
+    std::size_t at = 0;
+    for (;;) {
+        ssize_t got = ::pread(fd_, piece, sizeof piece, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            raiseErrno(errno, path_);
+        }
+        if (got == 0)
+            return at == bytes.size();
+        const std::size_t n = static_cast<std::size_t>(got);
+        if (n > bytes.size() - at || std::memcmp(piece, bytes.data() + at, n) != 0)
+            return false;
+        at += n;
+    }
+}
+
 bool renameOver(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) == 0)
         return true;

@@ -50,6 +50,9 @@ public:
     FileStamp stamp() const;
     // Every byte, from the start to the end as it is now.
     std::string readAll();
+    // Whether the file, read again from the start, holds `bytes` and no
+    // more. Compares piece by piece, without a second copy.
+    bool holds(std::string_view bytes);
 
 private:
     std::string path_;

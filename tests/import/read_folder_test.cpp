@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <malloc.h>
 #include <fstream>
@@ -955,4 +958,60 @@ TEST(ReadFolder, AMessageLeftBehindByAKilledScanIsTakenIn) {
     EXPECT_EQ(failingScan(app), errPrescriptionFile);
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_TRUE(files::fileExists(target));
+}
+
+namespace {
+
+// A message whose pages a sending system holds mapped and already written:
+// its further stores land in the file without a change of the file's times,
+// as the bytes of a write already under way when the scan looked at it.
+class MappedMessage {
+public:
+    explicit MappedMessage(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR);
+        struct stat st {};
+        ::fstat(fd_, &st);
+        size_ = static_cast<std::size_t>(st.st_size);
+        bytes_ = static_cast<char*>(::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0));
+        volatile char* page = bytes_;
+        for (std::size_t at = 0; at < size_; at += 4096)
+            page[at] = page[at];
+    }
+    ~MappedMessage() {
+        ::munmap(bytes_, size_);
+        ::close(fd_);
+    }
+    void put(const std::string& from, std::size_t begin, std::size_t end) {
+        std::memcpy(bytes_ + begin, from.data() + begin, end - begin);
+    }
+
+private:
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    char* bytes_ = nullptr;
+};
+
+}  // namespace
+
+// A rewrite in place under way when the scan looked at the message: its
+// beginning lands before the read, its end during it, and the file's times
+// say nothing. What the first read got differs from what a second one gets:
+// nothing is merged, and the next scan takes in the new message whole.
+TEST(ReadFolder, AWriteUnderWayWhenTheScanLookedIsSeenByASecondRead) {
+    ImportApp app;
+    const std::string a = fixture("three_items.xml"), b = messageB();
+    const std::string path = app.putMessage("m.xml", a);
+    MappedMessage sender(path);
+    const std::size_t half = b.find("<PrescriptionItemDetails>");
+    import::ScanMoments moments;
+    moments.opened = [&](const std::string&) { sender.put(b, 0, half); };
+    moments.read = [&](const std::string&) { sender.put(b, half, b.size()); };
+    EXPECT_FALSE(ReadFolder(app.ctx, app.failing, moments));
+    EXPECT_FALSE(files::fileExists(app.data(kPnr + ".xml")));
+    EXPECT_EQ(readFile(path), b);
+
+    EXPECT_TRUE(app.scan());
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_EQ(idsWithVnr(app.patient(kPnr)),
+              (std::vector<std::string>{"PS-4799_a 914928", "PS-4799_b 990462", "PS-4799_c 986103"}));
 }
