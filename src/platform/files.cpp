@@ -417,7 +417,15 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
         e = errno;
         if (e == EEXIST)
             return false;
-        raiseErrno(e, e == ENOENT ? from : to);
+        if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS)
+            raiseErrno(e, e == ENOENT ? from : to);
+        // Nor links: a look, then a rename; only a file put under `to` in
+        // the moment between them is replaced.
+        if (fileExists(to) || folderExists(to))
+            return false;
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            raiseErrno(errno, errno == ENOENT ? from : to);
+        return true;
     }
     if (::unlink(from.c_str()) != 0) {
         e = errno;

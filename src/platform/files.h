@@ -68,7 +68,9 @@ bool renameOver(const std::string& from, const std::string& to);
 // false, and nothing moves. Never replaces what appears under `to` at the
 // same moment: where the file system cannot refuse in the rename itself, a
 // link and an unlink do it, so `from` must be a name no other program
-// writes to. Raises 53 when there is no `from`, 58 never.
+// writes to; where it cannot link either, a look comes before the rename,
+// and only what appears under `to` between the two is replaced. Raises 53
+// when there is no `from`, 58 never.
 bool renameNoReplace(const std::string& from, const std::string& to);
 
 // Replaces the whole file (creating it when missing) so that a reader sees
