@@ -6,11 +6,19 @@
 
 namespace vistrel {
 
+namespace {
+
+DateTime dateTimeOf(const std::tm& tm) {
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
 DateTime SystemClock::now() const {
     std::time_t t = std::time(nullptr);
     std::tm tm {};
     localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return dateTimeOf(tm);
 }
 
 long long SystemClock::steadyMs() const {
@@ -55,7 +63,7 @@ DateTime addSeconds(const DateTime& t, long long seconds) {
     const std::time_t moved = static_cast<std::time_t>(secondsOf(t) + seconds);
     std::tm tm {};
     gmtime_r(&moved, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return dateTimeOf(tm);
 }
 
 }  // namespace vistrel

@@ -55,7 +55,7 @@ bool statIs(const std::string& path, mode_t kind) {
 std::string readAllBytes(const std::string& path) {
     OpenedFile file(path);
     if (!file.isOpen())
-        raiseSystem(err::kFileNotFound, path);
+        raiseErrno(ENOENT, path);
     return file.readAll();
 }
 
