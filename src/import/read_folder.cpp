@@ -22,6 +22,9 @@ namespace {
 // steady clock alone: the file's times come from its writer's clock, which
 // may be off, and the time of day jumps.
 constexpr long long kStandStillMs = 30'000;
+// The scans come every ten seconds by a timer that may fire a little
+// early: the scan due 30 s after the first failure ends the wait.
+constexpr long long kTickSlackMs = 2'000;
 
 }  // namespace
 
@@ -37,7 +40,7 @@ void FailingMessages::noteFailure(const std::string& path, const MessageVersion&
 
 bool FailingMessages::waitIsOver(const std::string& path, long long nowMs) const {
     const auto it = failures_.find(path);
-    return it != failures_.end() && nowMs - it->second.sinceMs >= kStandStillMs;
+    return it != failures_.end() && nowMs - it->second.sinceMs >= kStandStillMs - kTickSlackMs;
 }
 
 void FailingMessages::forget(const std::string& path) {
@@ -52,11 +55,63 @@ void FailingMessages::keepOnly(const std::vector<files::FileEntry>& listed) {
     failures_.swap(kept);
 }
 
-std::string SetAsideName(const AppContext& ctx, const std::string& fileName) {
+namespace {
+
+// "m.xml" → {"m", ".xml"}; "mXML" → {"m", "XML"}: the ending every name the
+// import makes keeps, so that it is still taken for a message.
+std::pair<std::string, std::string> stemAndEnding(const std::string& name) {
+    const std::size_t tail = name.size() >= 4 && name[name.size() - 4] == '.' ? 4 : 3;
+    const std::size_t at = name.size() >= tail ? name.size() - tail : 0;
+    return {name.substr(0, at), name.substr(at)};
+}
+
+// `before`, `stem` and `after` as one name of at most `longest` bytes: the
+// stem is cut at its end when they do not fit, never inside a character of
+// UTF-8, so the name stays text and keeps what comes after the stem.
+std::string fitted(const std::string& before, const std::string& stem, const std::string& after,
+                   std::size_t longest) {
+    if (before.size() + stem.size() + after.size() <= longest || before.size() + after.size() > longest)
+        return before + stem + after;
+    std::size_t keep = longest - before.size() - after.size();
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+        --keep;
+    return before + stem.substr(0, keep) + after;
+}
+
+// The date and time that begin a set-aside name, every ':' removed.
+std::string setAsideStamp(const AppContext& ctx) {
     const DateTime now = ctx.clock.now();
-    std::string stamp = shortDate(now) + "_" + longTime(now);
+    std::string stamp = shortDate(now) + "_" + longTime(now) + "_";
     stamp.erase(std::remove(stamp.begin(), stamp.end(), ':'), stamp.end());
-    return ctx.errorFolder() + stamp + "_" + fileName;
+    return stamp;
+}
+
+// The n-th name in `folder` for a file named `name` there after `before`:
+// the name itself, then "<stem>_2<ending>" and so on, each fitted to the
+// longest name the folder takes.
+std::string nameBeside(const std::string& folder, const std::string& before, const std::string& name, int n) {
+    const auto [stem, ending] = stemAndEnding(name);
+    const std::string after = n == 1 ? ending : "_" + std::to_string(n) + ending;
+    return folder + fitted(before, stem, after, files::longestName(folder));
+}
+
+// Renames `from` to the first of the names beside `name` that is free; the
+// rename replaces nothing. The new path, or nothing when a thousand were
+// taken.
+std::optional<std::string> renameBeside(const std::string& from, const std::string& folder,
+                                        const std::string& before, const std::string& name) {
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string to = nameBeside(folder, before, name, n);
+        if (files::renameNoReplace(from, to))
+            return to;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string SetAsideName(const AppContext& ctx, const std::string& fileName) {
+    return nameBeside(ctx.errorFolder(), setAsideStamp(ctx), fileName, 1);
 }
 
 namespace {
@@ -72,17 +127,7 @@ struct ReleaseMemoryAtEnd {
     }
 };
 
-// A message is taken out of the incoming folder in two steps, so that no
-// file put under its name after the read is ever deleted or set aside: it
-// is first renamed, in one step, to a name of this program's own in the
-// same folder ("claimed"), and the bytes renamed are compared with the bytes
-// read. Only the bytes read are then deleted or moved; anything else is
-// given back under a name that replaces nothing. No moment remains in which
-// another file under the message's name is lost: only a writer that still
-// holds the message open and writes into it after the comparison writes
-// into a file that is gone. A claimed name ends as the message's did, so a
-// message left claimed by a killed program is taken in by the next scan
-// (its items merged already are passed over).
+// Begins the name of a claimed message: .~<token>~<name>.
 const std::string kClaimMark = ".~";
 
 std::string claimToken() {
@@ -96,7 +141,7 @@ std::string claimToken() {
     return buf;
 }
 
-// The name the message had before any claim: .~<token>~<name>.
+// The name the message had before any claim.
 std::string originalName(const std::string& name) {
     if (name.rfind(kClaimMark, 0) != 0)
         return name;
@@ -104,66 +149,24 @@ std::string originalName(const std::string& name) {
     return end == std::string::npos ? name : name.substr(end + 1);
 }
 
-std::string claimName(const std::string& name) {
-    constexpr std::size_t kLongestName = 255;
-    const std::string prefix = kClaimMark + claimToken() + "~";
-    std::string original = originalName(name);
-    // Keeps the end, so the name still ends as a message's does.
-    if (prefix.size() + original.size() > kLongestName)
-        original.erase(0, prefix.size() + original.size() - kLongestName);
-    return prefix + original;
-}
-
 std::string folderOf(const std::string& path) {
     return path.substr(0, path.find_last_of(files::kSep) + 1);
 }
 
-// The version of the file at `path` as it is now; nothing when it is gone.
-std::optional<MessageVersion> versionNow(const std::string& path) {
-    files::OpenedFile file(path);
-    if (!file.isOpen())
-        return std::nullopt;
-    return versionOf(file.readAll());
-}
-
 // Gives a claimed message back to the scans: under its own name unless a
 // file stands there by now, then under a new one beside it. Either way the
-// rename replaces nothing.
-void giveBack(const std::string& claimed, const files::FileEntry& file) {
-    const std::string folder = folderOf(file.path);
-    const std::string name = originalName(file.name);
-    // "m.xml" → "m_2.xml"; "mXML" → "m_2XML".
-    const std::size_t tail = name.size() >= 4 && name[name.size() - 4] == '.' ? 4 : 3;
-    const std::string stem = name.substr(0, name.size() - tail), ending = name.substr(name.size() - tail);
+// rename replaces nothing. Where it stands now: still the claimed name
+// when a thousand names were taken, which the next scan takes in all the
+// same.
+std::string giveBack(const std::string& claimed, const files::FileEntry& file) {
     try {
-        for (int n = 1; n <= 1000; ++n) {
-            const std::string to = folder + (n == 1 ? name : stem + "_" + std::to_string(n) + ending);
-            if (files::renameNoReplace(claimed, to))
-                return;
-        }
+        if (std::optional<std::string> back = renameBeside(claimed, folderOf(file.path), "", originalName(file.name)))
+            return *back;
     } catch (const AppError& e) {
         // Taken in meanwhile by another program scanning the folder.
         if (e.number() == err::kFileNotFound)
-            return;
+            return claimed;
         throw;
-    }
-    // A thousand names taken: it stays claimed, and the next scan takes it
-    // in under that name.
-}
-
-// Claims the message and tells whether the claimed file holds the bytes
-// read (`read`): then their name, else nothing. A file that is not the one
-// read is given back; one that is gone was renamed or taken away.
-std::optional<std::string> claim(const files::FileEntry& file, const MessageVersion& read) {
-    const std::string claimed = folderOf(file.path) + claimName(file.name);
-    if (!files::renameOver(file.path, claimed))
-        return std::nullopt;
-    const std::optional<MessageVersion> now = versionNow(claimed);
-    if (!now)
-        return std::nullopt;
-    if (*now != read) {
-        giveBack(claimed, file);
-        return std::nullopt;
     }
     return claimed;
 }
@@ -176,50 +179,126 @@ AppError namingTheMessage(const AppError& e, const std::string& claimed, const f
     return AppError(e.number(), text, e.systemFault());
 }
 
+// After step `e` on the claimed message failed: gives the message back and
+// the error to report, naming the message. Should it stay under the claimed
+// name (the give-back failed too), the report says so: the next scan takes
+// it in from there.
+AppError failedAfterClaim(const AppError& e, const std::string& claimed, const files::FileEntry& file) {
+    const AppError report = namingTheMessage(e, claimed, file);
+    std::string stays;
+    try {
+        if (giveBack(claimed, file) == claimed && files::fileExists(claimed))
+            stays = claimed;
+    } catch (const AppError&) {
+        stays = claimed;
+    }
+    if (stays.empty())
+        return report;
+    return AppError(report.number(), report.description() + "\r\nReceptfilen ligger kvar som: " + stays,
+                    report.systemFault());
+}
+
+// A message is taken out of the incoming folder in two steps, so that no
+// file put under its name after the read is ever deleted or set aside: it
+// is first renamed, in one step, to a name of this program's own in the
+// same folder ("claimed"), and the bytes renamed are compared with the bytes
+// read (`read`). Only the bytes read are then deleted or moved; anything
+// else is given back under a name that replaces nothing. No moment remains
+// in which another file under the message's name is lost: only a writer
+// that still holds the message open and writes into it after the
+// comparison writes into a file that is gone. A claimed name ends as the
+// message's did, so a message left claimed by a killed program is taken in
+// by the next scan (its items merged already are passed over).
+// The claimed name when it holds the bytes read; nothing when the message
+// was renamed or taken away, or another file was given back.
+std::optional<std::string> claim(const files::FileEntry& file, const MessageVersion& read,
+                                 const ScanMoments& moments) {
+    const std::string folder = folderOf(file.path);
+    const auto [stem, ending] = stemAndEnding(originalName(file.name));
+    const std::string claimed =
+        folder + fitted(kClaimMark + claimToken() + "~", stem, ending, files::longestName(folder));
+    if (!files::renameOver(file.path, claimed))
+        return std::nullopt;
+    if (moments.claimed)
+        moments.claimed(claimed);
+    try {
+        files::OpenedFile now(claimed);
+        // Taken in by another program.
+        if (now.missing())
+            return std::nullopt;
+        if (now.isOpen() && versionOf(now.readAll()) == read)
+            return claimed;
+    } catch (const AppError& e) {
+        throw failedAfterClaim(e, claimed, file);
+    }
+    giveBack(claimed, file);
+    return std::nullopt;
+}
+
+// Moves the claimed message to its set-aside name, or the next free one
+// beside it; an Error folder removed since the scan began is made again.
+std::string moveAside(const AppContext& ctx, const std::string& claimed, const files::FileEntry& file) {
+    const std::string folder = ctx.errorFolder();
+    if (!files::folderExists(folder))
+        files::createFolder(folder);
+    const std::string name = originalName(file.name);
+    if (std::optional<std::string> target = renameBeside(claimed, folder, setAsideStamp(ctx), name))
+        return *target;
+    raiseSystem(err::kFileExists, SetAsideName(ctx, name));
+}
+
 // Takes an imported message out of the incoming folder: deleted, or set
 // aside when it had no number. A step that fails gives it back, so it waits
 // under its name for the next scan.
-void takeOut(const AppContext& ctx, const files::FileEntry& file, const MessageVersion& read, bool setAside) {
-    const std::optional<std::string> claimed = claim(file, read);
+void takeOut(const AppContext& ctx, const files::FileEntry& file, const MessageVersion& read, bool setAside,
+             const ScanMoments& moments) {
+    const std::optional<std::string> claimed = claim(file, read, moments);
     if (!claimed)
         return;
+    if (moments.confirmed)
+        moments.confirmed(*claimed);
     try {
         if (setAside)
-            files::moveFile(*claimed, SetAsideName(ctx, originalName(file.name)));
+            moveAside(ctx, *claimed, file);
         else
             files::deleteFile(*claimed);
     } catch (const AppError& e) {
+        // Taken in by another program.
         if (e.number() == err::kFileNotFound)
             return;
-        giveBack(*claimed, file);
-        throw namingTheMessage(e, *claimed, file);
+        throw failedAfterClaim(e, *claimed, file);
     }
 }
 
 // Moves a message that failed to the Error folder and gives the error to
 // report: the import's, with a line naming where the message went, so that
 // it can be brought back once the cause is mended. When the move fails the
-// message stays in the incoming folder and the error is the import's alone.
-// Nothing when what stands under the name is not the version that failed.
+// message is given back to the incoming folder, and the report says that
+// it could not be moved, and why. Nothing when what stands under the name
+// is not the version that failed.
 std::optional<AppError> setAside(const AppContext& ctx, const files::FileEntry& file, const MessageVersion& failed,
-                                 const AppError& failure) {
-    const std::optional<std::string> claimed = claim(file, failed);
+                                 const AppError& failure, const ScanMoments& moments) {
+    const std::optional<std::string> claimed = claim(file, failed, moments);
     if (!claimed)
         return std::nullopt;
-    const std::string target = SetAsideName(ctx, originalName(file.name));
+    if (moments.confirmed)
+        moments.confirmed(*claimed);
     try {
-        files::moveFile(*claimed, target);
+        const std::string target = moveAside(ctx, *claimed, file);
+        return AppError(failure.number(), failure.description() + "\r\nReceptfilen har flyttats till: " + target,
+                        failure.systemFault());
     } catch (const AppError& e) {
         if (e.number() == err::kFileNotFound)
             return std::nullopt;
-        giveBack(*claimed, file);
-        return failure;
+        const AppError why = failedAfterClaim(e, *claimed, file);
+        return AppError(failure.number(),
+                        failure.description() + "\r\nReceptfilen " + file.path +
+                            " kunde inte flyttas till " + ctx.errorFolder() + ": " + why.description(),
+                        failure.systemFault());
     }
-    return AppError(failure.number(), failure.description() + "\r\nReceptfilen har flyttats till: " + target,
-                    failure.systemFault());
 }
 
-enum class Read { oneVersion, changing, gone };
+enum class Read { OneVersion, Changing, NoMessage };
 
 // Reads the message through one handle, its version looked at through the
 // handle before and after: bytes written into it meanwhile show there, and
@@ -228,11 +307,12 @@ enum class Read { oneVersion, changing, gone };
 // read a second time: bytes that landed during the first read show as a
 // difference. What remains: a writer that stops half-way through a rewrite
 // in place for longer than the reads take leaves a mixed file that is one
-// version.
+// version. Nothing but a regular file is read: a FIFO or a device put under
+// the name is passed over, as the listing passes it over.
 Read readMessage(const files::FileEntry& file, const ScanMoments& moments, std::string& bytes) {
     files::OpenedFile opened(file.path);
     if (!opened.isOpen())
-        return Read::gone;
+        return Read::NoMessage;
     const files::FileStamp before = opened.stamp();
     if (moments.opened)
         moments.opened(file.path);
@@ -240,8 +320,8 @@ Read readMessage(const files::FileEntry& file, const ScanMoments& moments, std::
     if (moments.read)
         moments.read(file.path);
     if (opened.stamp() != before || !opened.holds(bytes) || opened.stamp() != before)
-        return Read::changing;
-    return Read::oneVersion;
+        return Read::Changing;
+    return Read::OneVersion;
 }
 
 }  // namespace
@@ -263,13 +343,14 @@ bool ReadFolder(AppContext& ctx, FailingMessages& failing, const ScanMoments& mo
         std::string bytes;
         const Read read = readMessage(file, moments, bytes);
         // Renamed by its sender, or taken in by another program: a new name
-        // is a message for a later scan.
-        if (read == Read::gone) {
+        // is a message for a later scan. Anything but a file put under the
+        // name is no message.
+        if (read == Read::NoMessage) {
             failing.forget(file.path);
             continue;
         }
         // Its sender is writing it: a later scan reads it whole.
-        if (read == Read::changing)
+        if (read == Read::Changing)
             continue;
         const MessageVersion version = versionOf(bytes);
         std::string pnr;
@@ -299,7 +380,7 @@ bool ReadFolder(AppContext& ctx, FailingMessages& failing, const ScanMoments& mo
             // neither, so it is set aside (the patient file is untouched,
             // since the import writes last).
             failing.forget(file.path);
-            if (std::optional<AppError> report = setAside(ctx, file, version, e))
+            if (std::optional<AppError> report = setAside(ctx, file, version, e, moments))
                 throw *report;
             continue;
         }
@@ -307,7 +388,7 @@ bool ReadFolder(AppContext& ctx, FailingMessages& failing, const ScanMoments& mo
         imported = imported || !pnr.empty();
         if (moments.merged)
             moments.merged(file.path);
-        takeOut(ctx, file, version, pnr.empty());
+        takeOut(ctx, file, version, pnr.empty(), moments);
     }
     return imported;
 }

@@ -54,6 +54,12 @@ struct ScanMoments {
     // The message merged into its patient file, not yet taken out of the
     // incoming folder.
     std::function<void(const std::string& path)> merged;
+    // The message renamed to the program's own name (`claimed`), not yet
+    // read back.
+    std::function<void(const std::string& claimed)> claimed;
+    // The claimed file found to be the message read, not yet deleted or
+    // moved.
+    std::function<void(const std::string& claimed)> confirmed;
 };
 
 // One scan of the incoming folder: imports every message file, deletes the
@@ -64,7 +70,9 @@ struct ScanMoments {
 // are deleted or set aside: another message renamed over the name, or this
 // one written anew, after the read stays for a later scan. A message gone
 // when the scan comes to it (renamed by its sender, or taken in by another
-// program) is passed over. A message whose import failed through its own
+// program) is passed over, and so is anything but a regular file put under
+// its name. A step of the take-out that fails gives the message back under
+// its own name before the error, which names the message, is raised. A message whose import failed through its own
 // fault or its patient file's is set aside first, so it cannot stop the
 // program again at every later scan, and the error reported names where it
 // went; but only once it has failed, unchanged, for 30 s of the program's
@@ -77,7 +85,9 @@ struct ScanMoments {
 bool ReadFolder(AppContext& ctx, FailingMessages& failing, const ScanMoments& moments = {});
 
 // <Error folder><short date>_<long time>_<name>, every ':' removed from the
-// date and time.
+// date and time; the name cut before its ending where the whole would be
+// longer than the folder's file system takes. Should a file stand there,
+// the message goes under the next free name beside it: "<stem>_2<ending>".
 std::string SetAsideName(const AppContext& ctx, const std::string& fileName);
 
 }  // namespace vistrel::import

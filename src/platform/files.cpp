@@ -54,8 +54,10 @@ bool statIs(const std::string& path, mode_t kind) {
 
 std::string readAllBytes(const std::string& path) {
     OpenedFile file(path);
-    if (!file.isOpen())
+    if (file.missing())
         raiseErrno(ENOENT, path);
+    if (!file.isOpen())
+        raiseSystem(err::kPathFileAccess, path);
     return file.readAll();
 }
 
@@ -322,18 +324,34 @@ int removeLeftovers(const std::string& folder) {
 }
 
 OpenedFile::OpenedFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        if (errno == ENOENT)
-            return;
-        raiseErrno(errno, path);
-    }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd_ < 0) {
+        const int e = errno;
+        if (e == ENOENT) {
+            missing_ = true;
+            return;
+        }
+        // A socket refuses to be opened at all.
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return;
+        raiseErrno(e, path);
+    }
+    if (::fstat(fd_, &st) != 0) {
+        const int e = errno;
         ::close(fd_);
         fd_ = -1;
-        raiseSystem(err::kPathFileAccess, path);
+        raiseErrno(e, path);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    // Reads of the file itself may wait for a network file system.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 OpenedFile::~OpenedFile() {
@@ -402,6 +420,19 @@ bool renameOver(const std::string& from, const std::string& to) {
     raiseErrno(errno, from);
 }
 
+namespace {
+
+// A missing name is `from`'s unless `from` is there: then `to`'s folder is
+// missing.
+[[noreturn]] void raiseRenameErrno(int e, const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (e == ENOENT && ::lstat(from.c_str(), &st) == 0)
+        raiseSystem(err::kPathNotFound, parentOf(to));
+    raiseErrno(e, e == ENOENT ? from : to);
+}
+
+}  // namespace
+
 bool renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -409,7 +440,7 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     if (e == EEXIST)
         return false;
     if (e != EINVAL && e != ENOSYS)
-        raiseErrno(e, e == ENOENT ? from : to);
+        raiseRenameErrno(e, from, to);
     // The file system cannot refuse in the rename: a link refuses an
     // existing name, and the unlink removes only `from`, which nobody else
     // renames over.
@@ -418,13 +449,13 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
         if (e == EEXIST)
             return false;
         if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS)
-            raiseErrno(e, e == ENOENT ? from : to);
+            raiseRenameErrno(e, from, to);
         // Nor links: a look, then a rename; only a file put under `to` in
         // the moment between them is replaced.
         if (fileExists(to) || folderExists(to))
             return false;
         if (::rename(from.c_str(), to.c_str()) != 0)
-            raiseErrno(errno, errno == ENOENT ? from : to);
+            raiseRenameErrno(errno, from, to);
         return true;
     }
     if (::unlink(from.c_str()) != 0) {
@@ -433,6 +464,11 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
         raiseErrno(e, from);
     }
     return true;
+}
+
+std::size_t longestName(const std::string& folder) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 
 bool fileExists(const std::string& path) {

@@ -31,13 +31,17 @@ struct FileStamp {
 };
 
 // Whole-file single-byte text: bytes in, bytes out, nothing converted.
-// Raises 53 when the file is missing, 75 when it cannot be read.
+// Raises 53 when the file is missing, 75 when it cannot be read or is not
+// a regular file.
 std::string readAllBytes(const std::string& path);
 
 // A file held open for reading: whatever is renamed over its name
 // meanwhile, what is read and the versions looked at are of the one file
-// opened. Raises as readAllBytes does, except that a missing file opens
-// nothing (isOpen() false).
+// opened. Only a regular file is read: the open never waits (a FIFO has
+// no writer to wait for) and what is opened is asked of the handle, so
+// that a FIFO, a device or a folder under the name is never read. Raises
+// as readAllBytes does, except that a missing file, or anything but a
+// regular file, opens nothing.
 class OpenedFile {
 public:
     explicit OpenedFile(const std::string& path);
@@ -45,7 +49,10 @@ public:
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;
 
+    // A regular file was opened.
     bool isOpen() const { return fd_ >= 0; }
+    // Nothing stood under the name.
+    bool missing() const { return missing_; }
     // Asked through the handle, so a network file system asks the server.
     FileStamp stamp() const;
     // Every byte, from the start to the end as it is now.
@@ -57,6 +64,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    bool missing_ = false;
 };
 
 // Renames in one step: whatever stands under `from` at that moment is what
@@ -70,8 +78,12 @@ bool renameOver(const std::string& from, const std::string& to);
 // link and an unlink do it, so `from` must be a name no other program
 // writes to; where it cannot link either, a look comes before the rename,
 // and only what appears under `to` between the two is replaced. Raises 53
-// when there is no `from`, 58 never.
+// when there is no `from`, 76 when `to`'s folder is missing, 58 never.
 bool renameNoReplace(const std::string& from, const std::string& to);
+
+// The longest name, in bytes, that the file system of `folder` takes for a
+// file in it.
+std::size_t longestName(const std::string& folder);
 
 // Replaces the whole file (creating it when missing) so that a reader sees
 // either the old content or the new one, never a part: the bytes go to a

@@ -172,14 +172,21 @@ TEST(ReadFolder, OnlyMessagesWithoutNumberGiveFalse) {
     EXPECT_EQ(names(app.ctx.errorFolder()), std::vector<std::string>{kStamp + "b.xml"});
 }
 
-TEST(ReadFolder, SetAsideNameTakenAlreadyFailsAfterTheImport) {
+// What stands in the Error folder is never replaced: a set-aside name taken
+// already gives the next free one beside it.
+TEST(ReadFolder, ASetAsideNameTakenGivesTheNextFreeOne) {
     ImportApp app;
     files::createFolder(app.ctx.errorFolder());
     writeFile(app.error(kStamp + "b.xml"), "earlier");
+    writeFile(app.error(kStamp + "bXML"), "earlier");
     app.putMessage("b.xml", fixture("no_number.xml"));
-    EXPECT_EQ(failingScan(app), err::kFileExists);
+    app.putMessage("bXML", fixture("no_number.xml"));
+    EXPECT_EQ(failingScan(app), 0);
+    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_EQ(readFile(app.error(kStamp + "b.xml")), "earlier");
-    EXPECT_TRUE(files::fileExists(app.in("b.xml")));
+    EXPECT_EQ(readFile(app.error(kStamp + "b_2.xml")), fixture("no_number.xml"));
+    EXPECT_EQ(readFile(app.error(kStamp + "bXML")), "earlier");
+    EXPECT_EQ(readFile(app.error(kStamp + "b_2XML")), fixture("no_number.xml"));
 }
 
 // The deletion fails after the import was written; the next scan meets the
@@ -689,12 +696,12 @@ TEST(ReadFolder, AFailingMessageWaitsThirtySecondsOfTheProgramsTimeWhateverItsFi
         EXPECT_TRUE(app.scan());
         EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
         EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
-        app.clock.advance(29);
+        app.clock.advance(20);
         EXPECT_FALSE(app.scan());
         EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{waiting});
         EXPECT_TRUE(names(app.ctx.errorFolder()).empty());
 
-        app.clock.advance(1);
+        app.clock.advance(10);
         const std::string target = import::SetAsideName(app.ctx, waiting);
         const AppError e = scanError(app);
         EXPECT_EQ(e.number(), errPrescriptionFile);
@@ -711,8 +718,8 @@ TEST(ReadFolder, AFailingMessageWaitsThirtySecondsOfTheProgramsTimeWhateverItsFi
 TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChangeAndNotAtAJumpOfTheTimeOfDay) {
     const std::string whole = fixture("three_items.xml");
     struct Step {
-        long long at;    // seconds of the steady clock after the first scan
-        long long jump;  // the time of day moved by so much besides
+        long long atMs;  // of the steady clock after the first scan
+        long long jump;  // seconds the time of day moved by besides
         bool change;     // more of the message is written before the scan
         bool setAside;
     };
@@ -720,14 +727,18 @@ TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChangeAndNotAtAJumpOfTheTimeO
         const char* what;
         std::vector<Step> steps;
     } cases[] = {
-        {"changed between scans", {{0, 0, false, false}, {20, 0, true, false}, {49, 0, false, false},
-                                   {50, 0, false, true}}},
-        {"changed twice", {{0, 0, false, false}, {29, 0, true, false}, {58, 0, true, false}, {87, 0, false, false},
-                           {88, 0, false, true}}},
-        {"time of day an hour ahead", {{0, 0, false, false}, {10, 3600, false, false}, {29, 0, false, false},
-                                       {30, 0, false, true}}},
-        {"time of day an hour back", {{0, 0, false, false}, {10, -3600, false, false}, {29, 0, false, false},
-                                      {30, 0, false, true}}},
+        {"changed between scans", {{0, 0, false, false}, {20'000, 0, true, false}, {40'000, 0, false, false},
+                                   {50'000, 0, false, true}}},
+        {"changed twice", {{0, 0, false, false}, {20'000, 0, true, false}, {40'000, 0, true, false},
+                           {60'000, 0, false, false}, {70'000, 0, false, true}}},
+        // The timer fires a few milliseconds early: the scan due 30 s after
+        // the first failure sets the message aside all the same.
+        {"scans a little early", {{0, 0, false, false}, {9'990, 0, false, false}, {19'980, 0, false, false},
+                                  {29'970, 0, false, true}}},
+        {"time of day an hour ahead", {{0, 0, false, false}, {10'000, 3600, false, false},
+                                       {20'000, 0, false, false}, {30'000, 0, false, true}}},
+        {"time of day an hour back", {{0, 0, false, false}, {10'000, -3600, false, false},
+                                      {20'000, 0, false, false}, {30'000, 0, false, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -738,14 +749,14 @@ TEST(ReadFolder, AFailingMessageWaitsAgainAfterEachChangeAndNotAtAJumpOfTheTimeO
         std::size_t written = whole.size() / 4;
         const std::string path = app.putMessage("m.xml", whole.substr(0, written));
         for (const Step& step : c.steps) {
-            SCOPED_TRACE(step.at);
+            SCOPED_TRACE(step.atMs);
             if (step.change) {
                 std::ofstream(path, std::ios::binary | std::ios::app) << whole.substr(written, 100);
                 written += 100;
             }
             jumped += step.jump;
-            app.clock.set(addSeconds(first, step.at + jumped));
-            app.clock.setSteadyMs(firstMs + step.at * 1000);
+            app.clock.set(addSeconds(first, step.atMs / 1000 + jumped));
+            app.clock.setSteadyMs(firstMs + step.atMs);
             EXPECT_EQ(failingScan(app), step.setAside ? errPrescriptionFile : 0);
             EXPECT_EQ(names(app.ctx.inFolder()).size(), step.setAside ? 0u : 1u);
         }
@@ -775,9 +786,9 @@ TEST(ReadFolder, AFailingMessageRewrittenBeforeItIsSetAsideWaitsAgain) {
 
     app.clock.advance(10);
     EXPECT_EQ(failingScan(app), 0);
-    app.clock.advance(29);
+    app.clock.advance(20);
     EXPECT_EQ(failingScan(app), 0);
-    app.clock.advance(1);
+    app.clock.advance(10);
     EXPECT_EQ(failingScan(app), err::kTypeMismatch);
     EXPECT_TRUE(names(app.ctx.inFolder()).empty());
     EXPECT_EQ(readFile(app.error(names(app.ctx.errorFolder()).at(0))), rewritten);

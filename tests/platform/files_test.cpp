@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <cstring>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -113,6 +116,45 @@ TEST(Files, RenamesThatReplaceAndThatRefuseTo) {
     EXPECT_TRUE(files::renameOver(dir.file("c"), dir.file("b")));
     EXPECT_EQ(test::readFile(dir.file("b")), "A");
     EXPECT_FALSE(files::renameOver(dir.file("c"), dir.file("d")));
+
+    // A missing folder to rename into is not a missing source.
+    EXPECT_EQ(test::errorOf([&] { files::renameNoReplace(dir.file("b"), dir.file("gone/b")); }), 76);
+    EXPECT_EQ(test::readFile(dir.file("b")), "A");
+}
+
+// Only a regular file is opened for reading, and the open never waits: a
+// FIFO without a writer, a device, a socket and a folder open nothing, and
+// are not missing. Reading one whole raises instead of hanging.
+TEST(Files, AnOpenedFileIsOnlyARegularFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
+    std::filesystem::create_symlink(dir.file("fifo"), dir.file("to_fifo"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const std::string socketPath = dir.file("sock");
+    ASSERT_LT(socketPath.size(), sizeof at.sun_path);
+    std::strcpy(at.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    for (const std::string name : {"fifo", "zero", "to_fifo", "sock", ""}) {
+        SCOPED_TRACE(name);
+        const std::string path = name.empty() ? dir.path() : dir.file(name);
+        files::OpenedFile opened(path);
+        EXPECT_FALSE(opened.isOpen());
+        EXPECT_FALSE(opened.missing());
+        EXPECT_EQ(test::errorOf([&] { files::readAllBytes(path); }), 75);
+    }
+    ::close(sock);
+}
+
+// Each file system has its own longest name; this one's is the usual.
+TEST(Files, TheLongestNameIsAskedOfTheFileSystem) {
+    TempDir dir;
+    const std::size_t longest = files::longestName(dir.path());
+    EXPECT_EQ(longest, 255u);
+    test::writeFile(dir.file(std::string(longest, 'a')), "x");
+    EXPECT_TRUE(files::fileExists(dir.file(std::string(longest, 'a'))));
 }
 
 // What is read through an opened file is that file's, whatever is renamed
@@ -120,7 +162,7 @@ TEST(Files, RenamesThatReplaceAndThatRefuseTo) {
 TEST(Files, AnOpenedFileReadsAndStampsTheFileOpened) {
     TempDir dir;
     EXPECT_FALSE(files::OpenedFile(dir.file("nope")).isOpen());
-    EXPECT_EQ(test::errorOf([&] { files::OpenedFile{dir.path()}; }), 75);
+    EXPECT_TRUE(files::OpenedFile(dir.file("nope")).missing());
     test::writeFile(dir.file("m"), "first");
     files::OpenedFile opened(dir.file("m"));
     ASSERT_TRUE(opened.isOpen());
