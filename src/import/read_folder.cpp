@@ -247,6 +247,11 @@ std::string moveAside(const AppContext& ctx, const std::string& claimed, const f
     raiseSystem(err::kFileExists, SetAsideName(ctx, name));
 }
 
+// What a report says of a message that could not be set aside.
+std::string notMoved(const AppContext& ctx, const files::FileEntry& file, const AppError& why) {
+    return "Receptfilen " + file.path + " kunde inte flyttas till " + ctx.errorFolder() + ": " + why.description();
+}
+
 // Takes an imported message out of the incoming folder: deleted, or set
 // aside when it had no number. A step that fails gives it back, so it waits
 // under its name for the next scan.
@@ -266,7 +271,10 @@ void takeOut(const AppContext& ctx, const files::FileEntry& file, const MessageV
         // Taken in by another program.
         if (e.number() == err::kFileNotFound)
             return;
-        throw failedAfterClaim(e, *claimed, file);
+        const AppError report = failedAfterClaim(e, *claimed, file);
+        if (!setAside)
+            throw report;
+        throw AppError(report.number(), notMoved(ctx, file, report), report.systemFault());
     }
 }
 
@@ -290,10 +298,8 @@ std::optional<AppError> setAside(const AppContext& ctx, const files::FileEntry& 
     } catch (const AppError& e) {
         if (e.number() == err::kFileNotFound)
             return std::nullopt;
-        const AppError why = failedAfterClaim(e, *claimed, file);
         return AppError(failure.number(),
-                        failure.description() + "\r\nReceptfilen " + file.path +
-                            " kunde inte flyttas till " + ctx.errorFolder() + ": " + why.description(),
+                        failure.description() + "\r\n" + notMoved(ctx, file, failedAfterClaim(e, *claimed, file)),
                         failure.systemFault());
     }
 }
