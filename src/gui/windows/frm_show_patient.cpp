@@ -159,7 +159,8 @@ frmShowPatient::frmShowPatient(WindowHub& hub)
     declareKeys(*this, {.focusOrder = {chkMode, FlexGridCtl, cmdAllergicHistory, cmdNote, cmdExtInfo, cmdPatInfo,
                                        cmdNyPatient, cmdSend},
                         .defaultButton = cmdSend,
-                        .cancelButton = cmdNyPatient});
+                        .cancelButton = cmdNyPatient,
+                        .sharedPlaces = {{cmdNote, cmdExtInfo}}});
 
     AppContext& ctx = hub_.ctx();
     FlexGridCtl->onSelChange = [this, &ctx] {

@@ -55,6 +55,9 @@ public:
         enter_.clear();
         for (EnterAction& e : keys.enter)
             enter_.push_back({e.within, std::move(e.action)});
+        places_.clear();
+        for (const std::vector<QWidget*>& place : keys.sharedPlaces)
+            places_.emplace_back(place.begin(), place.end());
         // Qt's own chain follows the same order, for whatever walks it.
         for (std::size_t i = 1; i < focusOrder.size(); ++i)
             QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
@@ -70,7 +73,7 @@ public:
     }
 
     void focusNow() {
-        QWidget* target = canTakeFocus(last_) ? last_.data() : nullptr;
+        QWidget* target = canTakeFocus(last_) ? last_.data() : shownInPlaceOf(last_);
         if (!target) {
             auto first = std::find_if(order_.begin(), order_.end(),
                                       [this](const QPointer<QWidget>& w) { return canTakeFocus(w); });
@@ -112,6 +115,21 @@ protected:
 private:
     bool canTakeFocus(const QWidget* w) const {
         return w && w->isEnabled() && w->isVisibleTo(&window_) && (w->focusPolicy() & Qt::TabFocus);
+    }
+
+    // While the window was away, the control left there may have been
+    // hidden for another in its place: the user meant that place.
+    QWidget* shownInPlaceOf(const QWidget* w) const {
+        if (!w)
+            return nullptr;
+        for (const std::vector<QPointer<QWidget>>& place : places_) {
+            if (std::find(place.begin(), place.end(), w) == place.end())
+                continue;
+            for (const QPointer<QWidget>& other : place)
+                if (canTakeFocus(other))
+                    return other;
+        }
+        return nullptr;
     }
 
     void restore() {
@@ -227,6 +245,7 @@ private:
     QWidget& window_;
     std::vector<QPointer<QWidget>> order_;
     std::vector<Enter> enter_;
+    std::vector<std::vector<QPointer<QWidget>>> places_;
     QPointer<QPushButton> default_;
     QPointer<QPushButton> cancel_;
     std::function<void()> escape_;

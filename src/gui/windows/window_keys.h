@@ -12,8 +12,9 @@ namespace vistrel {
 // cancel buttons. The rest follows the desktop's rules, the same for the
 // child windows of the main window and for dialogs:
 // - when the window is shown, or comes back to the front, the focus goes to
-//   the control that last had it there while the window showed, else to the
-//   first control of the focus order that can take it;
+//   the control that last had it there while the window showed, or, when
+//   that one is hidden now, to the one shown in its place, else to the first
+//   control of the focus order that can take it;
 // - Enter and Space press a focused command button;
 // - Enter elsewhere does what the window declares for the control, else
 //   presses the default button (a multi-line text box keeps Enter); the
@@ -44,6 +45,8 @@ struct WindowKeys {
     std::function<void()> escape{};
     // Of these, the first entry whose control is or holds the focused one acts.
     std::vector<EnterAction> enter{};
+    // Controls that take turns in one place, one shown at a time.
+    std::vector<std::vector<QWidget*>> sharedPlaces{};
 };
 
 // Gives `window` its keyboard, or replaces what it had; call it once the

@@ -396,6 +396,66 @@ TEST_F(Keys, BackFromTheNotesWindowTheFocusIsWhereThePatientWindowWasLeft) {
     }
 }
 
+// "Notering om patient" and the warning button take turns in one place.
+// When the notes window set or removed the patient's only warning, the
+// button pressed is hidden on the way back; the focus goes to the one shown
+// in its place, and Enter opens the notes window again: never "Ordinera",
+// never "Mer info".
+TEST_F(Keys, BackFromTheNotesWindowAfterTheWarningChangedTheFocusIsOnTheButtonInThePressedOnesPlace) {
+    struct Road {
+        const char* name;
+        bool warning;  // the patient's only warning, which the notes window turns over
+        bool byEnter;  // else the mouse
+    };
+    const Road roads[] = {
+        {"\"Notering om patient\" by Enter, a warning set", false, true},
+        {"\"Notering om patient\" clicked, a warning set", false, false},
+        {"the warning button by Enter, the warning removed", true, true},
+        {"the warning button clicked, the warning removed", true, false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        browser->fields.clear();
+        write(productXml({{"ID", "A1"}, {"RegNr", "R1"}, {"ExtendedMedicalInfo", "Ta med mat"},
+                          {"Allergic", road.warning ? "1" : "0"}}) +
+              productXml({{"ID", "B1"}, {"RegNr", "R2"}, {"ProductName", "Bricanyl"}}));
+        frmShowPatient& p = openPatient();
+        QPushButton* pressed = road.warning ? p.cmdExtInfo : p.cmdNote;
+        QPushButton* inItsPlace = road.warning ? p.cmdNote : p.cmdExtInfo;
+        ASSERT_TRUE(pressed->isVisible());
+        if (road.byEnter) {
+            pressed->setFocus();
+            key(Qt::Key_Return);
+        } else {
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        }
+        flush();
+        ASSERT_TRUE(hub->extendedInfo().Visible());
+        frmExtendedInfo& n = hub->extendedInfo();
+        ASSERT_EQ(n.FlexGrid.TextMatrix(1, grid::notes::kIdCol), "A1");
+        answerReason("Utslag");
+        n.chkAllergic->click();
+        ASSERT_TRUE(reasonDialogSeen);
+        ASSERT_EQ(column("Allergic")[0], road.warning ? "0" : "1");
+        QTest::mouseClick(n.cmdClose, Qt::LeftButton);  // "Återgå"
+        flush();
+        ASSERT_TRUE(patientShown());
+        ASSERT_FALSE(pressed->isVisible());
+        ASSERT_TRUE(inItsPlace->isVisible());
+        EXPECT_EQ(focused(), inItsPlace) << nameOf(focused());
+
+        test::UnexpectedModal details;
+        key(Qt::Key_Return);
+        flush();
+        EXPECT_FALSE(details.seen);
+        EXPECT_TRUE(handedOff().empty()) << handedOff();
+        EXPECT_TRUE(hub->extendedInfo().Visible());
+        hub->unloadExtendedInfo();
+        hub->unloadShowPatient();
+        flush();
+    }
+}
+
 // The same for the search window, hidden to open a patient and shown again
 // when the patient window cannot be filled.
 TEST_F(Keys, TheSearchWindowShownAgainAfterAFailedOpeningHasTheFocusInTheList) {
