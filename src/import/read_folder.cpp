@@ -133,7 +133,8 @@ const std::string kClaimMark = ".~";
 std::string claimToken() {
     static const unsigned long long process = [] {
         std::random_device random;
-        return (static_cast<unsigned long long>(random()) << 32) ^ random() ^ static_cast<unsigned long long>(::getpid());
+        return (static_cast<unsigned long long>(random()) << 32) ^ random() ^
+               static_cast<unsigned long long>(::getpid());
     }();
     static std::atomic<unsigned long long> next{0};
     char buf[48];

@@ -21,6 +21,12 @@
 
 namespace vistrel::test {
 
+// The patient of the fixture messages.
+inline const std::string kPnr = "19121212-1212";
+// What a set-aside name begins with at the test program's fixed clock,
+// 2024-03-05 14:05:33.
+inline const std::string kStamp = "2024-03-05_140533_";
+
 inline std::string fixturePath(const std::string& name) {
     return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
 }

@@ -17,8 +17,6 @@ using import::CheckVnr;
 
 namespace {
 
-const std::string kPnr = "19121212-1212";
-
 std::vector<std::string> patientFields(const xml::Document& doc) {
     std::vector<std::string> out;
     for (const char* f : patient::kPatientDataFields)

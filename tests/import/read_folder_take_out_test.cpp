@@ -27,17 +27,6 @@ using import::ReadFolder;
 
 namespace {
 
-const std::string kPnr = "19121212-1212";
-// The fixed clock of the test program: 2024-03-05 14:05:33.
-const std::string kStamp = "2024-03-05_140533_";
-
-std::vector<std::string> names(const std::string& folder) {
-    std::vector<std::string> out;
-    for (const auto& f : std::filesystem::directory_iterator(folder))
-        out.push_back(f.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 bool isText(const std::string& name) {
     for (std::size_t at = 0; at < name.size();)
@@ -158,8 +147,8 @@ TEST(ReadFolder, MessagesUnderLongNamesAreImportedOrSetAsideOnce) {
                               std::string::npos)
                         << e.description();
                 }
-                EXPECT_TRUE(names(app.ctx.inFolder()).empty());
-                const std::vector<std::string> setAside = names(app.ctx.errorFolder());
+                EXPECT_TRUE(namesIn(app.ctx.inFolder()).empty());
+                const std::vector<std::string> setAside = namesIn(app.ctx.errorFolder());
                 if (kind == WithNumber) {
                     EXPECT_TRUE(setAside.empty());
                 } else {
@@ -169,8 +158,11 @@ TEST(ReadFolder, MessagesUnderLongNamesAreImportedOrSetAsideOnce) {
                     EXPECT_LE(aside.size(), 255u);
                     EXPECT_TRUE(isText(aside));
                     EXPECT_TRUE(aside.starts_with(kStamp));
-                    const std::string stem = name.substr(0, name.size() - std::min<std::size_t>(name.size(), 4));
-                    const std::string kept = aside.substr(kStamp.size(), aside.size() - kStamp.size() - (name.size() - stem.size()));
+                    // What is kept of the name: the beginning of its stem, and
+                    // its ending.
+                    const std::size_t ending = name == "xml" ? 3 : 4;
+                    const std::string stem = name.substr(0, name.size() - ending);
+                    const std::string kept = aside.substr(kStamp.size(), aside.size() - kStamp.size() - ending);
                     EXPECT_TRUE(stem.starts_with(kept));
                     EXPECT_TRUE(aside.ends_with(name.substr(stem.size())));
                     EXPECT_EQ(readFile(app.error(aside)), message);
@@ -179,7 +171,7 @@ TEST(ReadFolder, MessagesUnderLongNamesAreImportedOrSetAsideOnce) {
                     }
                 }
                 EXPECT_EQ(errorOf([&] { EXPECT_FALSE(app.scan()); }), 0);
-                EXPECT_EQ(names(app.ctx.errorFolder()), setAside);
+                EXPECT_EQ(namesIn(app.ctx.errorFolder()), setAside);
             }
         }
     }
@@ -193,10 +185,10 @@ TEST(ReadFolder, LongNamesCutAlikeAreBothSetAside) {
     app.putMessage(stem + "a.xml", fixture("no_number.xml"));
     app.putMessage(stem + "b.xml", fixture("no_number.xml"));
     EXPECT_EQ(errorOf([&] { app.scan(); }), 0);
-    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_TRUE(namesIn(app.ctx.inFolder()).empty());
     const std::string first = kStamp + std::string(255 - kStamp.size() - 4, 'm') + ".xml";
     const std::string second = kStamp + std::string(255 - kStamp.size() - 6, 'm') + "_2.xml";
-    EXPECT_EQ(names(app.ctx.errorFolder()), (std::vector<std::string>{second, first}));
+    EXPECT_EQ(namesIn(app.ctx.errorFolder()), (std::vector<std::string>{second, first}));
 }
 
 // A FIFO or a link to a device put under a listed message's name is no
@@ -207,7 +199,8 @@ TEST(ReadFolder, LongNamesCutAlikeAreBothSetAside) {
 TEST(ReadFolder, AFifoOrADeviceUnderAMessagesNameIsPassedOver) {
     for (const bool fifo : {true, false}) {
         for (const bool afterTheMerge : {false, true}) {
-            SCOPED_TRACE(std::string(fifo ? "FIFO" : "device") + (afterTheMerge ? " after the merge" : " before the open"));
+            SCOPED_TRACE(std::string(fifo ? "FIFO" : "device") +
+                         (afterTheMerge ? " after the merge" : " before the open"));
             ImportApp app;
             for (const char* pnr : {"111", "222", "333"})
                 app.putMessage(std::string(pnr) + ".xml", withText(fixture("three_items.xml"), "IdValue", pnr));
@@ -219,7 +212,7 @@ TEST(ReadFolder, AFifoOrADeviceUnderAMessagesNameIsPassedOver) {
                     putSpecial(swapped, fifo);
             };
             EXPECT_EQ(inChild([&] { return ReadFolder(app.ctx, app.failing, moments) ? 0 : 1; }), 0);
-            EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{listed[1].name});
+            EXPECT_EQ(namesIn(app.ctx.inFolder()), std::vector<std::string>{listed[1].name});
             EXPECT_FALSE(files::fileExists(swapped));
             for (const files::FileEntry& file : listed) {
                 const bool imported = file.path != swapped || afterTheMerge;
@@ -281,7 +274,7 @@ TEST(ReadFolder, AFailedStepOfTheTakeOutGivesTheMessageBackAndNamesIt) {
         EXPECT_NE(e.description().find(path), std::string::npos) << e.description();
         EXPECT_NE(e.description().find(c.says), std::string::npos) << e.description();
         EXPECT_EQ(e.description().find(".~"), std::string::npos) << e.description();
-        EXPECT_EQ(names(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
+        EXPECT_EQ(namesIn(app.ctx.inFolder()), std::vector<std::string>{"m.xml"});
         EXPECT_EQ(readFile(path), c.message);
 
         ::chmod(path.c_str(), 0644);
@@ -293,11 +286,11 @@ TEST(ReadFolder, AFailedStepOfTheTakeOutGivesTheMessageBackAndNamesIt) {
         } else {
             EXPECT_EQ(errorOf([&] { app.scan(); }), 0);
         }
-        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+        EXPECT_TRUE(namesIn(app.ctx.inFolder()).empty());
         if (c.message == fixture("three_items.xml")) {
             EXPECT_EQ(productIds(app.patient(kPnr)).size(), 3u);
         } else {
-            EXPECT_EQ(names(app.ctx.errorFolder()).size(), 1u);
+            EXPECT_EQ(namesIn(app.ctx.errorFolder()).size(), 1u);
         }
     }
 }
@@ -341,11 +334,11 @@ TEST(ReadFolder, TheGiveBackReplacesNothing) {
     };
     moments.claimed = [&](const std::string&) { writeFile(path, c); };
     EXPECT_EQ(errorOf([&] { ReadFolder(app.ctx, app.failing, moments); }), 0);
-    EXPECT_EQ(names(app.ctx.inFolder()), (std::vector<std::string>{"m.xml", "m_2.xml"}));
+    EXPECT_EQ(namesIn(app.ctx.inFolder()), (std::vector<std::string>{"m.xml", "m_2.xml"}));
     EXPECT_EQ(readFile(path), c);
     EXPECT_EQ(readFile(app.in("m_2.xml")), b);
     EXPECT_TRUE(app.scan());
-    EXPECT_TRUE(names(app.ctx.inFolder()).empty());
+    EXPECT_TRUE(namesIn(app.ctx.inFolder()).empty());
     for (const char* pnr : {"19121212-1212", "222", "333"})
         EXPECT_EQ(productIds(app.patient(pnr)).size(), 3u) << pnr;
 }
@@ -375,8 +368,8 @@ TEST(ReadFolder, TheTakeOutAfterTheComparisonMeetsWhatOthersDid) {
         import::ScanMoments moments;
         moments.confirmed = [&](const std::string& claimed) { c.meanwhile(app, claimed); };
         EXPECT_EQ(errorOf([&] { ReadFolder(app.ctx, app.failing, moments); }), 0);
-        EXPECT_TRUE(names(app.ctx.inFolder()).empty());
-        EXPECT_EQ(names(app.ctx.errorFolder()).size(), c.setAside);
+        EXPECT_TRUE(namesIn(app.ctx.inFolder()).empty());
+        EXPECT_EQ(namesIn(app.ctx.errorFolder()).size(), c.setAside);
     }
 }
 

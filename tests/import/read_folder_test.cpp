@@ -34,9 +34,6 @@ using import::ReadFolder;
 
 namespace {
 
-const std::string kPnr = "19121212-1212";
-// The fixed clock of the test program: 2024-03-05 14:05:33.
-const std::string kStamp = "2024-03-05_140533_";
 
 std::vector<std::string> names(const std::string& folder) {
     std::vector<std::string> out;
