@@ -210,8 +210,10 @@ AppError failedAfterClaim(const AppError& e, const std::string& claimed, const f
 // comparison writes into a file that is gone. A claimed name ends as the
 // message's did, so a message left claimed by a killed program is taken in
 // by the next scan (its items merged already are passed over).
-// The claimed name when it holds the bytes read; nothing when the message
-// was renamed or taken away, or another file was given back.
+//
+// Claims the message: the claimed name when it holds the bytes read;
+// nothing when the message was renamed or taken away, or when another
+// file was given back.
 std::optional<std::string> claim(const files::FileEntry& file, const MessageVersion& read,
                                  const ScanMoments& moments) {
     const std::string folder = folderOf(file.path);
@@ -227,8 +229,11 @@ std::optional<std::string> claim(const files::FileEntry& file, const MessageVers
         // Taken in by another program.
         if (now.missing())
             return std::nullopt;
-        if (now.isOpen() && versionOf(now.readAll()) == read)
+        if (now.isOpen() && versionOf(now.readAll()) == read) {
+            if (moments.confirmed)
+                moments.confirmed(claimed);
             return claimed;
+        }
     } catch (const AppError& e) {
         throw failedAfterClaim(e, claimed, file);
     }
@@ -261,8 +266,6 @@ void takeOut(const AppContext& ctx, const files::FileEntry& file, const MessageV
     const std::optional<std::string> claimed = claim(file, read, moments);
     if (!claimed)
         return;
-    if (moments.confirmed)
-        moments.confirmed(*claimed);
     try {
         if (setAside)
             moveAside(ctx, *claimed, file);
@@ -290,8 +293,6 @@ std::optional<AppError> setAside(const AppContext& ctx, const files::FileEntry& 
     const std::optional<std::string> claimed = claim(file, failed, moments);
     if (!claimed)
         return std::nullopt;
-    if (moments.confirmed)
-        moments.confirmed(*claimed);
     try {
         const std::string target = moveAside(ctx, *claimed, file);
         return AppError(failure.number(), failure.description() + "\r\nReceptfilen har flyttats till: " + target,
