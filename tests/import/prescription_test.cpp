@@ -904,6 +904,8 @@ TEST(ReadPrescriptionFile, MergeOfAMessageAgainstATableOfOrders) {
          storedEntryXml("bad", "S", "1", "", "") + noRegNr, {"R", "S"}, {}, err::kObjectNotSet},
         {"an entry without RegNr after a bad flag of the first item's medicine",
          storedEntryXml("bad", "S", "1", "", "") + noRegNr, {"S", "R"}, {}, err::kTypeMismatch},
+        {"an entry without RegNr before a bad flag of the first item's medicine",
+         noRegNr + storedEntryXml("bad", "S", "1", "", ""), {"S"}, {}, err::kObjectNotSet},
         {"a bad flag met only by a later item", storedEntryXml("bad", "S", "1", "", "0", "ja"), {"R", "R", "S"},
          {}, err::kTypeMismatch},
         {"an older entry without Checked", storedEntryXml("x", "R", "0", "n") + [] {
