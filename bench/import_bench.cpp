@@ -7,12 +7,15 @@
 // measured side by side. The import should stay within twice the floor and
 // grow with the file like the floor does. The program's own load and save
 // beside the bare load and replace show where storage alone stands.
+// BM_MergeMessage merges messages of 10 to 10,000 items into a new patient
+// beside a floor of its own (bareCopyIn).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -34,12 +37,10 @@ const std::string kPnr = "19121212-1212";
 // The entries of the patient file the deep messages go into.
 constexpr int kDeepEntries = 100;
 
-// Five items; two of them are medicines the file already holds, so the
-// merge has older entries to mark and notes to hand on.
-std::string message() {
+// A message of one item per RegNr given, in that order.
+std::string messageOf(const std::vector<std::string>& regNrs) {
     std::string items;
-    const char* regNrs[] = {"5000", "5050", "90001", "90002", "90003"};
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < regNrs.size(); ++i) {
         items += "<PrescriptionItemDetails><PrescriptionItemId>" + std::to_string(i + 1) +
                  "</PrescriptionItemId><RegNr>" + regNrs[i] +
                  "</RegNr><Pnmn>Alvedon</Pnmn><Tknm>GlaxoSmithKline</Tknm><Berf>Tablett</Berf>"
@@ -69,8 +70,15 @@ std::string message() {
            items + "</PrescriptionSet></PrescriptionMessage></NewPrescriptionMessage>";
 }
 
+// Five items; two of them are medicines the file already holds, so the
+// merge has older entries to mark and notes to hand on.
+std::string message() {
+    return messageOf({"5000", "5050", "90001", "90002", "90003"});
+}
+
 // A program folder per file size, with in/, Error/ and data/ and the
-// patient file's bytes to put back before every run.
+// patient file's bytes to put back before every run (none: the patient has
+// no file, and a run's file is removed).
 struct Setup {
     SystemClock clock;
     bench::QuietBoxes boxes;
@@ -82,27 +90,36 @@ struct Setup {
     // Where the floor's safe replace writes, in the patient file's folder.
     std::string beside;
 
-    explicit Setup(int entries)
-        : ctx{files::join(bench::scratchFolder(), "import" + std::to_string(entries)), clock, boxes, end, http, {}} {
+    // The five-item message for a patient file of `entries` entries.
+    explicit Setup(int entries) : Setup("import" + std::to_string(entries), message()) {
+        xml::Document doc = bench::makePatient(entries);
+        patient::PatientField(doc, "Pnr").setText(kPnr);
+        patient::SavePatientFile(doc, patientPath);
+        patientBytes = files::readAllBytes(patientPath);
+        restore();
+    }
+
+    // `msg` for a patient who has no file yet.
+    Setup(const std::string& folder, std::string msg)
+        : ctx{files::join(bench::scratchFolder(), folder), clock, boxes, end, http, {}} {
         files::createFolder(ctx.programFolder);
         files::createFolder(ctx.inFolder());
         files::createFolder(ctx.errorFolder());
         files::createFolder(ctx.defaultDataPath());
         ctx.login.gDataPath = ctx.defaultDataPath();
         patientPath = patient::PatientFilePath(ctx.login.gDataPath, kPnr);
-        xml::Document doc = bench::makePatient(entries);
-        patient::PatientField(doc, "Pnr").setText(kPnr);
-        patient::SavePatientFile(doc, patientPath);
-        patientBytes = files::readAllBytes(patientPath);
         messagePath = ctx.inFolder() + "m.xml";
         beside = ctx.login.gDataPath + "beside.xml";
-        messageBytes = message();
+        messageBytes = std::move(msg);
         restore();
     }
 
     // The patient file as it was and the message in the incoming folder.
     void restore() const {
-        files::writeAllBytes(patientPath, patientBytes);
+        if (!patientBytes.empty())
+            files::writeAllBytes(patientPath, patientBytes);
+        else if (files::fileExists(patientPath))
+            files::deleteFile(patientPath);
         files::writeAllBytes(messagePath, messageBytes);
     }
 };
@@ -246,6 +263,112 @@ void BM_LoadDeepPrefixedDocument(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// The floor of a message merged into a new patient: the message read and
+// parsed, a bare patient document made (there is no file to load), one
+// Product of the message's texts appended per item, newest first, with no
+// merge, and the document safely replaced beside the patient's file.
+void bareCopyIn(const Setup& s) {
+    const std::string text = bench::bareRead(s.messagePath);
+    pugi::xml_document message;
+    if (!message.load_buffer(text.data(), text.size()))
+        std::abort();
+    if (files::fileExists(s.patientPath))
+        std::abort();
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Patient");
+    pugi::xml_node data = root.append_child("PatientData");
+    for (const char* field : patient::kPatientDataFields)
+        data.append_child(field);
+    pugi::xml_node list = root.append_child("MedicalList");
+    const pugi::xml_node set = message.first_element_by_path("NewPrescriptionMessage/PrescriptionMessage/PrescriptionSet");
+    const std::string setId = set.child_value("PrescriptionSetId");
+    const char* by = message.first_element_by_path(
+        "NewPrescriptionMessage/PrescriptionMessage/MessageSender/HealthcareAgent/HealthcareParty/"
+        "HealthcarePerson/Name").child_value();
+    const char* issued = message.first_element_by_path(
+        "NewPrescriptionMessage/PrescriptionMessage/GeneralPrescriptionMessageInformation/"
+        "IdOfMessageByOriginator/IssueDateAndTimeOfMessage").child_value();
+    for (pugi::xml_node item = set.child("PrescriptionItemDetails"); item;
+         item = item.next_sibling("PrescriptionItemDetails")) {
+        pugi::xml_node p = list.prepend_child("Product");
+        const auto put = [&p](const char* name, const char* value) {
+            pugi::xml_node e = p.append_child(name);
+            if (*value)
+                e.text().set(value);
+        };
+        const auto at = [&item](const char* path) { return item.first_element_by_path(path).child_value(); };
+        const pugi::xml_node product = item.child("PrescribedMedicinalProduct");
+        const pugi::xml_node repeat = product.child("RepeatDispensingInstructions");
+        put("ID", (setId + "_" + item.child_value("PrescriptionItemId")).c_str());
+        put("Vnr", product.first_element_by_path("MedicinalProduct/ManufacturedProductId/ProductId").child_value());
+        put("RegNr", item.child_value("RegNr"));
+        put("ProductName", item.child_value("Pnmn"));
+        put("CompanyName", item.child_value("Tknm"));
+        put("Form", item.child_value("Berf"));
+        put("Str", (std::string(item.child_value("Strnum")) + " " + item.child_value("Strenh")).c_str());
+        put("ATCcode", item.child_value("Atccode"));
+        put("SubstitutionType", "");
+        put("CareCoverageType", at("PaymentDetails/PaymentConditions/CareCoverageType"));
+        put("NumberOfPackages", product.first_element_by_path("MedicinalProduct/Package/NumberOfPackages").child_value());
+        put("PackageSize", item.child_value("Forpstl"));
+        put("UnstructuredDosageAdmin",
+            product.first_element_by_path("InstructionsForUse/UnstructuredInstructionsForUse/UnstructuredDosageAdmin")
+                .child_value());
+        put("DispensingRepeatNumber", repeat.child_value("DispensingRepeatNumber"));
+        if (const pugi::xml_node interval = repeat.child("TimeInterval")) {
+            put("TimeValue", interval.child_value("TimeValue"));
+            put("TimeUnit", interval.child_value("TimeUnit"));
+        }
+        put("PrescribedBy", by);
+        put("PrescribedTimestamp", issued);
+        put("Checked", "1");
+        for (const char* empty : {"ExtendedMedicalInfo", "ExtendedMedicalInfoBy", "ExtendedMedicalInfoTimestamp"})
+            put(empty, "");
+        put("InsertedBy", by);
+        put("InsertedTimestamp", issued);
+        put("TakenOutBy", "");
+        put("TakenOutTimestamp", "");
+        put("Allergic", "0");
+        put("AllergicHistory", "0");
+    }
+    bench::bareSafeReplace(doc, s.beside);
+}
+
+// A message of K items merged into a patient who has no file yet: all of
+// one medicine (range(1) 1), each older entry of the next; or each of its
+// own. x_bare_message_copy_replace is the import's time over that of
+// bareCopyIn; the import should stay within 1.5 times it at every K, the
+// merge growing with K as the copy does.
+void BM_MergeMessage(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    const bool oneMedicine = state.range(1) != 0;
+    static std::map<std::pair<int, bool>, Setup> setups;
+    auto [at, made] = setups.try_emplace({items, oneMedicine}, "merge" + std::to_string(items) +
+                                                                    (oneMedicine ? "one" : "many"),
+                                         std::string());
+    Setup& s = at->second;
+    if (made) {
+        std::vector<std::string> regNrs;
+        for (int i = 0; i < items; ++i)
+            regNrs.push_back(oneMedicine ? "5000" : std::to_string(100000 + i));
+        s.messageBytes = messageOf(regNrs);
+        s.restore();
+        // A first run settles the allocator on the large buffers.
+        import::ReadPrescriptionFile(s.ctx, s.messagePath);
+        s.restore();
+    }
+    bench::timeBeside(
+        state, "x_bare_message_copy_replace", [&s] { bareCopyIn(s); },
+        [&s] { benchmark::DoNotOptimize(import::ReadPrescriptionFile(s.ctx, s.messagePath)); },
+        [&s] { s.restore(); });
+    import::ReadPrescriptionFile(s.ctx, s.messagePath);
+    const xml::Document after = patient::LoadPatientFile(s.patientPath);
+    if (patient::AllProducts(after).size() != static_cast<std::size_t>(items) ||
+        patient::CurrentProducts(after).size() != static_cast<std::size_t>(oneMedicine ? 1 : items))
+        state.SkipWithError("the import did not merge every item");
+    s.restore();
+}
+
 void registerAll(const std::vector<int>& sizes) {
     sizesAsked() = sizes;
     bench::atSizes(sizes, {benchmark::RegisterBenchmark("BM_LoadSaveRoundTrip", BM_LoadSaveRoundTrip),
@@ -256,5 +379,9 @@ void registerAll(const std::vector<int>& sizes) {
 }  // namespace
 
 BENCHMARK(BM_ImportDeepMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeMessage)
+    ->ArgNames({"items", "one_medicine"})
+    ->ArgsProduct({{10, 1000, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDeepPrefixedDocument)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 VISTREL_BENCHMARK_MAIN_SIZED(registerAll, 100, 1000, 10000)

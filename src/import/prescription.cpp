@@ -1,9 +1,11 @@
 #include "import/prescription.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/patient_file.h"
@@ -239,23 +241,81 @@ ListEntry listEntry(pugi::xml_node n) {
     return {node, !regNr.isNull(), regNr ? regNr.text() : std::string()};
 }
 
-// Merges the items of one message into the patient document with one pass
-// over the list instead of one per item. The entries a merge meets are the
-// ones merged before it in this import, newest first, then the file's own
-// in document order. Where the file has entries before its list (never one
-// this program wrote) that order differs from document order, but not the
-// outcome: a new entry carries only what the file's own entries handed on
-// to it, and it never fails a merge.
+// An older entry of the new entry's medicine, its fields read in the order
+// the merge has always read them, so that a missing field or a flag that
+// is no number raises the same error.
+struct OlderEntry {
+    xml::Node checked;
+    bool current = false;          // Checked is 1
+    bool allergicHistory = false;  // AllergicHistory is 1
+    bool handsOn = false;          // it has a note or a warning
+    std::string note, allergic;
+};
+
+OlderEntry readOlder(xml::Node older) {
+    OlderEntry o;
+    o.checked = older.child("Checked");
+    o.current = toNumber(o.checked.text()) == 1;
+    o.allergicHistory = toNumber(older.child("AllergicHistory").text()) == 1;
+    o.note = older.child("ExtendedMedicalInfo").text();
+    o.allergic = older.child("Allergic").text();
+    // The warning is converted also beside a note.
+    const bool warned = toNumber(o.allergic) != 0;
+    o.handsOn = !o.note.empty() || warned;
+    return o;
+}
+
+void handOn(xml::Node product, const std::string& note, const std::string& allergic) {
+    product.child("ExtendedMedicalInfo").setText(note);
+    product.child("Allergic").setText(allergic);
+}
+
+// Whether each child of the entry holds text alone, as in every file this
+// program writes. Then nothing inside a field of it is another entry or the
+// list, so the merge changes none of its fields but its own Checked.
+bool fieldsHoldText(pugi::xml_node entry) {
+    for (pugi::xml_node field = entry.first_child(); field; field = field.next_sibling())
+        for (pugi::xml_node c = field.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element)
+                return false;
+    return true;
+}
+
+// Merges the items of one message into the patient document. The entries
+// a merge meets are the ones merged before it in this import, newest
+// first, then the file's own in document order; the last one met with a
+// note or a warning hands them on. Where the file has entries before its
+// list (never one this program wrote) that order differs from document
+// order, but not the outcome: a new entry carries only what the file's own
+// entries handed on to it, and it never fails a merge.
+//
+// The entries are indexed by RegNr and each is read once, so the time
+// grows with the items and the file's entries, not with their product. A
+// damaged file whose entries hold elements in their fields (another entry,
+// the list) may have such a field changed or removed by the merge itself:
+// there every item meets every entry again.
 class ImportMerge {
 public:
     explicit ImportMerge(xml::Document& patDoc) : patDoc_(patDoc) {
+        bool plain = true;
         for (const xml::Node& n : patient::AllProducts(patDoc)) {
             entries_.push_back(listEntry(n.raw()));
             xml::Node id = n.child("ID"), vnr = n.child("Vnr"), issued = n.child("PrescribedTimestamp");
             if (id && vnr && issued)
                 known_.emplace(id.text(), Prescription{vnr.text(), issued.text(), entries_.back().regNr});
+            plain = plain && fieldsHoldText(n.raw());
         }
         list_ = patDoc.firstElement("MedicalList");
+        walk_ = !plain;
+        if (walk_)
+            return;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const ListEntry& e = entries_[i];
+            if (!e.hasRegNr)
+                firstWithoutRegNr_ = std::min(firstWithoutRegNr_, i);
+            else if (!e.regNr.empty())
+                medicines_[e.regNr].fileEntries.push_back(i);
+        }
     }
 
     // Whether the file held this very prescription before the import: an
@@ -281,6 +341,57 @@ public:
     }
 
     void merge(xml::Node product) {
+        if (walk_)
+            mergeMeetingEach(product);
+        else
+            mergeIndexed(product);
+    }
+
+private:
+    // What the entries of one RegNr hand on to the next entry of it. An
+    // entry merged in this import is current, as every new entry is, and
+    // carries only what the file's entries handed it; those are met after
+    // it and hand the same on again.
+    struct Medicine {
+        std::vector<std::size_t> fileEntries;  // in entries_, until met
+        bool met = false;
+        std::vector<xml::Node> current;  // the Checked of those that are 1
+        bool allergicHistory = false;
+        // The last of the file's entries with a note or a warning.
+        std::optional<std::pair<std::string, std::string>> note;
+    };
+
+    void mergeIndexed(xml::Node product) {
+        Medicine& m = medicines_[product.child("RegNr").text()];
+        if (!m.met) {
+            // The first merge meets the file's entries up to the first one
+            // without RegNr, which fails it; no merge meets them again.
+            for (std::size_t i : m.fileEntries) {
+                if (i > firstWithoutRegNr_)
+                    break;
+                const OlderEntry o = readOlder(entries_[i].node);
+                if (o.current)
+                    m.current.push_back(o.checked);
+                m.allergicHistory = m.allergicHistory || o.allergicHistory;
+                if (o.handsOn)
+                    m.note.emplace(o.note, o.allergic);
+            }
+            if (firstWithoutRegNr_ != kNone)
+                raisePlatform(err::kObjectNotSet);
+            m.met = true;
+            m.fileEntries = {};
+        }
+        for (const xml::Node& checked : m.current)
+            checked.setText("0");
+        m.current.clear();
+        if (m.allergicHistory)
+            product.child("AllergicHistory").setText("1");
+        if (m.note)
+            handOn(product, m.note->first, m.note->second);
+        m.current.push_back(place(product).child("Checked"));
+    }
+
+    void mergeMeetingEach(xml::Node product) {
         std::optional<std::string> newRegNr;
         auto meet = [&](const ListEntry& e) {
             if (edit_.removed(e.node))
@@ -293,18 +404,30 @@ public:
             meet(*it);
         for (const ListEntry& e : entries_)
             meet(e);
+        added_.push_back(listEntry(place(product).raw()));
+    }
+
+    // Puts the product first in the list, making the list when there is none.
+    xml::Node place(xml::Node product) {
         if (list_.isNull() || edit_.removed(list_)) {
             list_ = patDoc_.root().appendElement("MedicalList");
             edit_.made(list_);
         }
-        added_.push_back(listEntry(list_.insertBefore(product, list_.firstChild()).raw()));
-        edit_.made(added_.back().node);
+        xml::Node placed = list_.insertBefore(product, list_.firstChild());
+        edit_.made(placed);
+        return placed;
     }
 
-private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     xml::Document& patDoc_;
     std::vector<ListEntry> entries_;  // the file's own, in document order
-    std::vector<ListEntry> added_;    // merged in this import, oldest first
+    bool walk_ = false;
+    // Indexed merge.
+    std::unordered_map<std::string, Medicine> medicines_;  // by RegNr
+    std::size_t firstWithoutRegNr_ = kNone;
+    // Merge that meets every entry.
+    std::vector<ListEntry> added_;  // merged in this import, oldest first
     xml::Removals edit_;
     struct Prescription {
         std::string vnr, issued, regNr;
@@ -419,20 +542,14 @@ void MergeOlderEntry(xml::Removals& edit, xml::Node older, const std::string& ol
         newRegNr = product.child("RegNr").text();
     if (olderRegNr != *newRegNr)
         return;
-    xml::Node checked = older.child("Checked");
-    if (toNumber(checked.text()) == 1)
-        edit.setText(checked, "0");
-    if (toNumber(older.child("AllergicHistory").text()) == 1)
+    const OlderEntry o = readOlder(older);
+    if (o.current)
+        edit.setText(o.checked, "0");
+    if (o.allergicHistory)
         product.child("AllergicHistory").setText("1");
-    // Both are read and converted always; the last entry met with a note or
-    // a warning (the oldest) wins.
-    const std::string note = older.child("ExtendedMedicalInfo").text();
-    const std::string allergic = older.child("Allergic").text();
-    const bool warned = toNumber(allergic) != 0;
-    if (!note.empty() || warned) {
-        product.child("ExtendedMedicalInfo").setText(note);
-        product.child("Allergic").setText(allergic);
-    }
+    // The last entry met with a note or a warning (the oldest) wins.
+    if (o.handsOn)
+        handOn(product, o.note, o.allergic);
 }
 
 std::string ReadPrescriptionFile(AppContext& ctx, const std::string& sPath) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -664,6 +665,17 @@ struct Outcome {
     int error = 0;
 };
 
+// Two long texts, told apart where they first differ.
+void expectSameText(const std::string& got, const std::string& expected) {
+    const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    if (g == got.end() && e == expected.end())
+        return;
+    const std::size_t at = static_cast<std::size_t>(g - got.begin());
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    ADD_FAILURE() << "differ at " << at << "\n  got:      ..." << got.substr(from, 300)
+                  << "\n  expected: ..." << expected.substr(from, 300);
+}
+
 Outcome oneByOne(const std::string& patientText, const std::string& message) {
     xml::Document doc;
     EXPECT_TRUE(doc.loadXml(patientText));
@@ -726,6 +738,9 @@ TEST(ReadPrescriptionFile, ImportOfAWholeMessageEqualsMergingItemByItem) {
          head + "</PatientData><MedicalList><Product>" + storedEntryXml("inner", "8044", "1", "inre", "1") +
              "<ID>outer</ID><RegNr>12150</RegNr><Checked>1</Checked><AllergicHistory>0</AllergicHistory>"
              "<ExtendedMedicalInfo/><Allergic>0</Allergic></Product></MedicalList></Patient>"},
+        {"an entry without RegNr inside the Checked of an older one, removed when it is set",
+         head + "</PatientData><MedicalList>" + storedEntryXml("x", "8044", "1<Product/>") +
+             "</MedicalList></Patient>"},
         {"an entry without RegNr after a bad flag", head + "</PatientData><MedicalList>" +
                                                         storedEntryXml("bad", "19331", "1", "", "") + noRegNr +
                                                         "</MedicalList></Patient>"},
@@ -740,8 +755,200 @@ TEST(ReadPrescriptionFile, ImportOfAWholeMessageEqualsMergingItemByItem) {
         Outcome expected = oneByOne(c.patient, message);
         Outcome got = imported(c.patient, message);
         EXPECT_EQ(got.error, expected.error);
-        EXPECT_EQ(got.xml, expected.xml);
+        expectSameText(got.xml, expected.xml);
     }
+}
+
+namespace {
+
+// A message of the first item of three_items.xml over again, once for each
+// RegNr given, in that order; the items' ids are 1, 2, ...
+std::string messageOf(const std::vector<std::string>& regNrs) {
+    const std::string three = fixture("three_items.xml");
+    const auto [first, firstEnd] = elementAt(three, "PrescriptionItemDetails", 0);
+    const std::size_t lastEnd = elementAt(three, "PrescriptionItemDetails", 2).second;
+    const std::string item = three.substr(first, firstEnd - first);
+    std::string items;
+    for (std::size_t i = 0; i < regNrs.size(); ++i)
+        items += withText(withText(item, "PrescriptionItemId", std::to_string(i + 1)), "RegNr", regNrs[i]);
+    return three.substr(0, first) + items + three.substr(lastEnd);
+}
+
+// An entry as the file holds it after the import: its ID, then Checked,
+// ExtendedMedicalInfo, Allergic and AllergicHistory, parted by ':'.
+struct Want {
+    std::string id, checked, note, allergic, history;
+};
+
+Want want(const std::string& text) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == ':')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    EXPECT_EQ(parts.size(), 5u) << text;
+    parts.resize(5);
+    return {parts[0], parts[1], parts[2], parts[3], parts[4]};
+}
+
+// The whole patient document that the import of `message` into
+// `patientText` should give when its entries stand as `wants` says, in
+// that order: the patient fields from the message, the message's entries
+// not in the file put first in the first list (or a new one last under the
+// root), every other child of every entry as it was.
+std::string expectedDocument(const std::string& patientText, const std::string& message,
+                             const std::vector<std::string>& wants) {
+    xml::Document doc;
+    EXPECT_TRUE(doc.loadXml(patientText));
+    xml::Document msg;
+    EXPECT_TRUE(msg.loadBytes(message));
+    const std::pair<const char*, const char*> fields[] = {
+        {"FamilyName", "//FamilyName"}, {"FirstGivenName", "//FirstGivenName"}, {"Pnr", "//IdValue"},
+        {"StreetName", "//StreetName"}, {"PostalCode", "//PostalCode"},       {"City", "//City"}};
+    for (const auto& [name, source] : fields)
+        patient::ImportPatientField(doc, name).setText(msg.selectSingle(source).text());
+
+    xml::Document built = import::BuildNefXML(msg, kClock);
+    std::vector<Want> all;
+    for (const std::string& w : wants)
+        all.push_back(want(w));
+    xml::Node list = doc.firstElement("MedicalList");
+    for (auto w = all.rbegin(); w != all.rend(); ++w) {
+        if (patient::ProductById(doc, w->id))
+            continue;
+        if (!list)
+            list = doc.root().appendElement("MedicalList");
+        list.insertBefore(patient::ProductById(built, w->id), list.firstChild());
+    }
+    for (const Want& w : all) {
+        const xml::Node p = patient::ProductById(doc, w.id);
+        p.child("Checked").setText(w.checked);
+        p.child("ExtendedMedicalInfo").setText(w.note);
+        p.child("Allergic").setText(w.allergic);
+        p.child("AllergicHistory").setText(w.history);
+    }
+    std::vector<std::string> order;
+    for (const Want& w : all)
+        order.push_back(w.id);
+    EXPECT_EQ(productIds(doc), order);
+    return doc.xml();
+}
+
+}  // namespace
+
+// Which older entry hands on its note and warning depends on the order the
+// merge meets them in: the entries merged before in this import, newest
+// first, then the file's own in document order, the last one met with a
+// note or a warning winning. Each case holds the whole document the import
+// writes, or the error it fails with and the file left as it was.
+TEST(ReadPrescriptionFile, MergeOfAMessageAgainstATableOfOrders) {
+    std::string noRegNr = storedEntryXml("ingen", "R");
+    noRegNr.erase(noRegNr.find("<RegNr>"), 16);
+    // What the message's item n already stands as in the file.
+    const auto importedBefore = [](const char* n, const char* regNr) {
+        return productXml({{"ID", std::string("PS-4711_") + n}, {"Vnr", "014928"}, {"RegNr", regNr},
+                           {"PrescribedTimestamp", "2024-03-05T09:12:45"}});
+    };
+    struct Case {
+        const char* what;
+        std::string entries;
+        std::vector<std::string> regNrs;
+        std::vector<std::string> wants;  // none when it fails
+        int error = 0;
+    } cases[] = {
+        {"notes and warnings in the file's order: the oldest with either wins, every item alike",
+         storedEntryXml("x", "R", "1", "ny", "0") + storedEntryXml("y", "R", "1", "", "1") +
+             storedEntryXml("z", "R", "0", "gammal", "0") + storedEntryXml("w", "R", "1", "", "0", "1"),
+         {"R", "R"},
+         {"PS-4711_2:1:gammal:0:1", "PS-4711_1:0:gammal:0:1", "x:0:ny:0:0", "y:0::1:0", "z:0:gammal:0:0",
+          "w:0::0:1"}},
+        {"a warning after a note: the warning wins with its empty note",
+         storedEntryXml("x", "R", "1", "ny", "0") + storedEntryXml("y", "R", "0", "", "1"),
+         {"R"},
+         {"PS-4711_1:1::1:0", "x:0:ny:0:0", "y:0::1:0"}},
+        {"a note after a warning: the note wins with its flag 0",
+         storedEntryXml("x", "R", "1", "", "1") + storedEntryXml("y", "R", "0", "ny", "0"),
+         {"R"},
+         {"PS-4711_1:1:ny:0:0", "x:0::1:0", "y:0:ny:0:0"}},
+        {"items of one medicine: each earlier one an older entry of the next",
+         storedEntryXml("x", "R", "0", "n", "0", "1"),
+         {"R", "R", "R"},
+         {"PS-4711_3:1:n:0:1", "PS-4711_2:0:n:0:1", "PS-4711_1:0:n:0:1", "x:0:n:0:1"}},
+        {"items of one medicine that inherit nothing", "", {"R", "R", "R"},
+         {"PS-4711_3:1::0:0", "PS-4711_2:0::0:0", "PS-4711_1:0::0:0"}},
+        {"medicines interleaved in the file and in the message",
+         storedEntryXml("r1", "R", "1", "r-not", "0") + storedEntryXml("s1", "S", "1", "", "1") +
+             storedEntryXml("t1", "T", "1") + storedEntryXml("r2", "R", "0", "", "0", "1") +
+             storedEntryXml("s2", "S", "1", "s-not", "01"),
+         {"S", "R", "S", "T", "R"},
+         {"PS-4711_5:1:r-not:0:1", "PS-4711_4:1::0:0", "PS-4711_3:1:s-not:01:0", "PS-4711_2:0:r-not:0:1",
+          "PS-4711_1:0:s-not:01:0", "r1:0:r-not:0:0", "s1:0::1:0", "t1:0::0:0", "r2:0::0:1",
+          "s2:0:s-not:01:0"}},
+        {"flags read as numbers, the warning copied as written",
+         storedEntryXml("a", "R", "1.0") + storedEntryXml("b", "R", " 1") + storedEntryXml("c", "R", "2") +
+             storedEntryXml("d", "R", "01", "", "0,0", "1,0") + storedEntryXml("e", "R", "0", "", " 1") +
+             storedEntryXml("f", "R", "1", "", "0,0"),
+         {"R", "S"},
+         {"PS-4711_2:1::0:0", "PS-4711_1:1:: 1:1", "a:0::0:0", "b:0::0:0", "c:2::0:0", "d:0::0,0:1,0",
+          "e:0:: 1:0", "f:0::0,0:0"}},
+        {"an empty RegNr is no medicine", storedEntryXml("e", "", "1", "n", "1", "1") + storedEntryXml("x", "R"),
+         {"R"},
+         {"PS-4711_1:1::0:0", "e:1:n:1:1", "x:0::0:0"}},
+        {"an entry without RegNr", storedEntryXml("x", "R", "1", "n", "1") + noRegNr, {"R"}, {},
+         err::kObjectNotSet},
+        {"an entry without RegNr after a bad flag of a medicine the first item is not",
+         storedEntryXml("bad", "S", "1", "", "") + noRegNr, {"R", "S"}, {}, err::kObjectNotSet},
+        {"an entry without RegNr after a bad flag of the first item's medicine",
+         storedEntryXml("bad", "S", "1", "", "") + noRegNr, {"S", "R"}, {}, err::kTypeMismatch},
+        {"an entry without RegNr before a bad flag of the first item's medicine",
+         noRegNr + storedEntryXml("bad", "S", "1", "", ""), {"S"}, {}, err::kObjectNotSet},
+        {"a bad flag met only by a later item", storedEntryXml("bad", "S", "1", "", "0", "ja"), {"R", "R", "S"},
+         {}, err::kTypeMismatch},
+        {"an older entry without Checked", storedEntryXml("x", "R", "0", "n") + [] {
+             std::string e = storedEntryXml("y", "R");
+             return e.erase(e.find("<Checked>"), 20);
+         }(),
+         {"R"}, {}, err::kObjectNotSet},
+        {"an entry without RegNr that no merge meets: every item is in the file already",
+         importedBefore("2", "S") + noRegNr + importedBefore("1", "R"),
+         {"R", "S"},
+         {"PS-4711_2:1::0:0", "ingen:1::0:0", "PS-4711_1:1::0:0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = storedPatientXml(kPnr, c.entries);
+        const std::string message = messageOf(c.regNrs);
+        ImportApp app;
+        writePatient(app.data(kPnr + ".xml"), before);
+        const std::string stored = readFile(app.data(kPnr + ".xml"));
+        const int error = test::errorOf([&] { ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", message)); });
+        EXPECT_EQ(error, c.error);
+        if (c.error)
+            EXPECT_EQ(readFile(app.data(kPnr + ".xml")), stored);
+        else
+            expectSameText(app.patient(kPnr).xml(), expectedDocument(before, message, c.wants));
+    }
+}
+
+// A damaged file whose list stands inside the note of an entry: the entries
+// merged fill that note. Merging b, the import meets a (merged before it)
+// first and takes it out, then the entry holding it: b is handed the note
+// as a stands taken out.
+TEST(ReadPrescriptionFile, TheNoteOfAnEntryHoldingTheListIsReadAsTheMergedEntriesLeftIt) {
+    ImportApp app;
+    writePatient(app.data(kPnr + ".xml"),
+                 patientFileXml(patientDataXml({{"Pnr", kPnr}}),
+                                "<History>" + storedEntryXml("h", "8044", "1", "<MedicalList/>") + "</History>"));
+    ReadPrescriptionFile(app.ctx, app.putMessage("m.xml", withText(fixture("three_items.xml"), "RegNr", "8044", 1)));
+
+    const xml::Document doc = app.patient(kPnr);
+    const xml::Node a = entryById(doc, "PS-4711_a");
+    EXPECT_EQ(field(a, "Checked"), "0");
+    EXPECT_EQ(field(entryById(doc, "PS-4711_b"), "ExtendedMedicalInfo"), a.text());
+    EXPECT_EQ(field(entryById(doc, "PS-4711_c"), "ExtendedMedicalInfo"), "");
+    EXPECT_EQ(productIds(doc), (std::vector<std::string>{"h", "PS-4711_c", "PS-4711_b", "PS-4711_a"}));
 }
 
 // A damaged file: an entry of the same medicine stands inside the Checked
