@@ -391,8 +391,11 @@ bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view sour
         return false;
     }
     // What pugixml lets through although the text is not well-formed.
-    std::string problem = check == Check::Full ? check::lexicalProblem(source) : check::referenceProblem(source);
-    if (problem.empty() && check == Check::Full)
+    bool tagsPlain = false;
+    std::string problem =
+        check == Check::Full ? check::lexicalProblem(source, &tagsPlain) : check::referenceProblem(source);
+    // The tree is walked only where its tags could show a problem.
+    if (problem.empty() && check == Check::Full && !tagsPlain)
         problem = check::structuralProblem(*doc_);
     if (!problem.empty()) {
         errorCode_ = parse::kNotWellFormed;
