@@ -97,7 +97,9 @@ public:
 
 private:
     bool matches(pugi::xml_node n, std::size_t step) const {
-        return n.type() == pugi::node_element && steps_[step] == n.name();
+        const std::string& name = steps_[step];
+        const char* own = n.name();
+        return own[0] == name[0] && std::strcmp(own, name.c_str()) == 0 && n.type() == pugi::node_element;
     }
 
     // Whether the element at the end of `plain` ends a match of the whole
@@ -178,13 +180,14 @@ private:
               std::size_t& left) const {
         const Step& here = steps_[step];
         for (pugi::xml_node c = parent.first_child(); c && left != 0; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
             const char* name = c.name();
             for (std::size_t k : here.next) {
                 const Step& s = steps_[k];
                 if (s.name[0] != name[0] || std::strcmp(s.name.c_str(), name) != 0)
                     continue;
+                // An instruction has a name too.
+                if (c.type() != pugi::node_element)
+                    break;
                 const bool plain = plainAt(c, parentPlain);
                 if (!plain)
                     break;

@@ -316,11 +316,13 @@ Node Node::firstChild() const {
 
 Node Node::child(std::string_view name) const {
     if (!n_) nullUse();
-    // Compared without measuring every sibling's name first: a list of
-    // products asks this of each entry's many children.
+    // Compared without measuring every sibling's name first, most of them
+    // on their first letter alone: a list of products asks this of each
+    // entry's many children.
+    const char first = name.empty() ? '\0' : name.front();
     for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling()) {
         const char* own = c.name();
-        if (std::strncmp(own, name.data(), name.size()) == 0 && std::strlen(own) == name.size() &&
+        if (own[0] == first && std::strncmp(own, name.data(), name.size()) == 0 && std::strlen(own) == name.size() &&
             c.type() == pugi::node_element)
             return Node(c);
     }
