@@ -36,17 +36,27 @@ bool plainAt(pugi::xml_node element, bool parentPlain) {
 
 // Visits every element in document order, with whether the default
 // namespace is empty at each element from the root down to it; stops when
-// `visit` returns true. Each element costs the same whatever its depth.
+// `visit` returns true. Each element costs the same whatever its depth:
+// pugixml's own walk is a loop, and the depth it counts tells which of the
+// elements noted are the ancestors.
 template <typename Visit>
 void eachElement(const pugi::xml_node& document, Visit visit) {
-    std::vector<char> plain;
-    xml::walkElements(
-        document,
-        [&](pugi::xml_node n) {
-            plain.push_back(plainAt(n, plain.empty() || plain.back()));
-            return visit(n, plain);
-        },
-        [&](pugi::xml_node) { plain.pop_back(); });
+    struct Walker : pugi::xml_tree_walker {
+        explicit Walker(Visit& v) : visit(v) {}
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() != pugi::node_element)
+                return true;
+            // Every ancestor of an element below the document is an element.
+            const auto ancestors = static_cast<std::size_t>(depth());
+            plain.resize(ancestors);
+            plain.push_back(plainAt(n, ancestors == 0 || plain.back()));
+            return !visit(n, plain);
+        }
+        Visit& visit;
+        std::vector<char> plain;
+    };
+    Walker walker(visit);
+    pugi::xml_node(document).traverse(walker);
 }
 
 // A path into the message: "//A/B" finds B under A anywhere, "A/B" goes on
