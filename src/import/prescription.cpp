@@ -207,7 +207,8 @@ private:
                         --left;
                     }
                 }
-                walk(k, c, plain, out, left);
+                if (!s.next.empty())
+                    walk(k, c, plain, out, left);
                 break;
             }
         }
@@ -308,19 +309,20 @@ private:
 };
 
 // Appends an element with the text, as xml::Node::appendElement does.
-void put(pugi::xml_node parent, const char* name, std::string_view text) {
+pugi::xml_node put(pugi::xml_node parent, const char* name, std::string_view text) {
     pugi::xml_node e = parent.append_child(name);
     if (!text.empty())
         e.append_child(pugi::node_pcdata).set_value(text.data(), text.size());
+    return e;
 }
 
 // The last twelve children of a new entry, the same in the product list
 // and in the article-number request: who prescribed it and when, and the
-// state of an entry nobody has touched yet.
-void appendEntryTail(pugi::xml_node p, MessageWide& wide) {
+// state of an entry nobody has touched yet. Returns its Checked.
+pugi::xml_node appendEntryTail(pugi::xml_node p, MessageWide& wide) {
     put(p, "PrescribedBy", wide.prescriber());
     put(p, "PrescribedTimestamp", wide.issued());
-    put(p, "Checked", "1");
+    const pugi::xml_node checked = put(p, "Checked", "1");
     put(p, "ExtendedMedicalInfo", "");
     put(p, "ExtendedMedicalInfoBy", "");
     put(p, "ExtendedMedicalInfoTimestamp", "");
@@ -330,6 +332,7 @@ void appendEntryTail(pugi::xml_node p, MessageWide& wide) {
     put(p, "TakenOutTimestamp", "");
     put(p, "Allergic", "0");
     put(p, "AllergicHistory", "0");
+    return checked;
 }
 
 // yyyyMMddHHmmss: the RegNr of an item that has none.
@@ -346,6 +349,13 @@ xml::Document newProductList() {
     list.appendRoot("VnrCheck");
     return list;
 }
+
+// A new entry made for an item, with the children the merge reads and
+// writes, and whether the item gave its RegNr or the clock made it.
+struct NewEntry {
+    xml::Node product, regNr, checked;
+    bool regNrGiven = false;
+};
 
 // An entry of the list as the merge meets it. RegNr never changes during
 // an import, so it is read once.
@@ -460,11 +470,11 @@ public:
         return false;
     }
 
-    void merge(xml::Node product) {
+    void merge(const NewEntry& entry) {
         if (walk_)
-            mergeMeetingEach(product);
+            mergeMeetingEach(entry.product);
         else
-            mergeIndexed(product);
+            mergeIndexed(entry);
     }
 
 private:
@@ -481,8 +491,9 @@ private:
         std::optional<std::pair<std::string, std::string>> note;
     };
 
-    void mergeIndexed(xml::Node product) {
-        Medicine& m = medicines_[product.child("RegNr").text()];
+    void mergeIndexed(const NewEntry& entry) {
+        const xml::Node& product = entry.product;
+        Medicine& m = medicines_[entry.regNr.text()];
         if (!m.met) {
             // The first merge meets the file's entries up to the first one
             // without RegNr, which fails it; no merge meets them again.
@@ -508,7 +519,8 @@ private:
             product.child("AllergicHistory").setText("1");
         if (m.note)
             handOn(product, m.note->first, m.note->second);
-        m.current.push_back(place(product).child("Checked"));
+        place(product);
+        m.current.push_back(entry.checked);
     }
 
     void mergeMeetingEach(xml::Node product) {
@@ -642,12 +654,11 @@ std::string_view fieldText(pugi::xml_node field, std::string& spare) {
     return spare;
 }
 
-// Appends one Product per item to `into`, in message order; `regNrGiven`
-// (when asked for) notes for each item whether its RegNr was given or made
-// from the clock. The fields are read in the order of the entry's children,
-// so a message missing several fails on the first of them.
+// Appends one Product per item to `into`, in message order, noting each
+// in `made` when asked for. The fields are read in the order of the entry's
+// children, so a message missing several fails on the first of them.
 void buildProducts(const xml::Document& xmlDoc, const Clock& clock, pugi::xml_node into,
-                   std::vector<char>* regNrGiven) {
+                   std::vector<NewEntry>* made) {
     const MessagePaths& at = paths();
     MessageWide wide(xmlDoc);
     std::vector<pugi::xml_node> f;
@@ -661,13 +672,12 @@ void buildProducts(const xml::Document& xmlDoc, const Clock& clock, pugi::xml_no
         put(p, "ID", joined);
         put(p, "Vnr", fieldText(f[kVnr], spare));
         std::string_view regNr = fieldText(f[kRegNr], spare);
-        if (regNrGiven)
-            regNrGiven->push_back(!regNr.empty());
-        if (regNr.empty()) {
+        const bool regNrGiven = !regNr.empty();
+        if (!regNrGiven) {
             spare = dateTimeDigits(clock.now());
             regNr = spare;
         }
-        put(p, "RegNr", regNr);
+        const pugi::xml_node regNrElement = put(p, "RegNr", regNr);
         put(p, "ProductName", fieldText(f[kProductName], spare));
         put(p, "CompanyName", fieldText(f[kCompanyName], spare));
         put(p, "Form", fieldText(f[kForm], spare));
@@ -687,7 +697,9 @@ void buildProducts(const xml::Document& xmlDoc, const Clock& clock, pugi::xml_no
             put(p, "TimeValue", fieldText(f[kTimeValue], spare));
             put(p, "TimeUnit", fieldText(f[kTimeUnit], spare));
         }
-        appendEntryTail(p, wide);
+        const pugi::xml_node checked = appendEntryTail(p, wide);
+        if (made)
+            made->push_back({xml::Node(p), xml::Node(regNrElement), xml::Node(checked), regNrGiven});
     }
 }
 
@@ -742,17 +754,13 @@ std::string ImportMessage(AppContext& ctx, const xml::Document& msg) {
         // and moved into the list as they are merged, not copied; those not
         // merged go with their holder.
         ProductHolder holder(patDoc);
-        std::vector<char> regNrGiven;
-        buildProducts(msg, ctx.clock, holder.node(), &regNrGiven);
-        std::size_t item = 0;
-        for (pugi::xml_node p = holder.node().first_child(); p;) {
-            const pugi::xml_node next = p.next_sibling();
-            const xml::Node product(p);
+        std::vector<NewEntry> made;
+        buildProducts(msg, ctx.clock, holder.node(), &made);
+        for (const NewEntry& entry : made) {
             // A message whose deletion failed is met again at the next scan: its
             // items are in the file already and must not be merged twice.
-            if (!merge.known(product, regNrGiven[item++]))
-                merge.merge(product);
-            p = next;
+            if (!merge.known(entry.product, entry.regNrGiven))
+                merge.merge(entry);
         }
     });
     return pnr;
