@@ -36,17 +36,27 @@ bool plainAt(pugi::xml_node element, bool parentPlain) {
 
 // Visits every element in document order, with whether the default
 // namespace is empty at each element from the root down to it; stops when
-// `visit` returns true. Each element costs the same whatever its depth.
+// `visit` returns true. Each element costs the same whatever its depth:
+// pugixml's own walk is a loop, and the depth it counts tells which of the
+// elements noted are the ancestors.
 template <typename Visit>
 void eachElement(const pugi::xml_node& document, Visit visit) {
-    std::vector<char> plain;
-    xml::walkElements(
-        document,
-        [&](pugi::xml_node n) {
-            plain.push_back(plainAt(n, plain.empty() || plain.back()));
-            return visit(n, plain);
-        },
-        [&](pugi::xml_node) { plain.pop_back(); });
+    struct Walker : pugi::xml_tree_walker {
+        explicit Walker(Visit& v) : visit(v) {}
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() != pugi::node_element)
+                return true;
+            // Every ancestor of an element below the document is an element.
+            const auto ancestors = static_cast<std::size_t>(depth());
+            plain.resize(ancestors);
+            plain.push_back(plainAt(n, ancestors == 0 || plain.back()));
+            return !visit(n, plain);
+        }
+        Visit& visit;
+        std::vector<char> plain;
+    };
+    Walker walker(visit);
+    pugi::xml_node(document).traverse(walker);
 }
 
 // A path into the message: "//A/B" finds B under A anywhere, "A/B" goes on
@@ -93,9 +103,13 @@ public:
     Found first(const Found& from) const { return firstUnder(from.node, from.plain, 0); }
     std::string text(const Found& from) const { return first(from).text(); }
 
+    const std::vector<std::string>& steps() const { return steps_; }
+
 private:
     bool matches(pugi::xml_node n, std::size_t step) const {
-        return n.type() == pugi::node_element && steps_[step] == n.name();
+        const std::string& name = steps_[step];
+        const char* own = n.name();
+        return own[0] == name[0] && std::strcmp(own, name.c_str()) == 0 && n.type() == pugi::node_element;
     }
 
     // Whether the element at the end of `plain` ends a match of the whole
@@ -129,6 +143,79 @@ private:
     }
 
     std::vector<std::string> steps_;
+};
+
+// Relative paths looked up from the same element, all found in one walk
+// below it: each gets what MessagePath::first would give it, the first
+// match in document order. The walk enters only elements that some path
+// goes through.
+class MessagePathSet {
+public:
+    explicit MessagePathSet(std::initializer_list<const MessagePath*> paths) : size_(paths.size()) {
+        steps_.emplace_back();
+        std::size_t index = 0;
+        for (const MessagePath* path : paths) {
+            std::size_t at = 0;
+            for (const std::string& name : path->steps())
+                at = stepTo(at, name);
+            steps_[at].ends.push_back(index++);
+        }
+    }
+
+    // out[i] gets the first match of the i-th path under `from`, or null.
+    void first(const Found& from, std::vector<pugi::xml_node>& out) const {
+        out.assign(size_, pugi::xml_node());
+        std::size_t left = size_;
+        walk(0, from.node, from.plain, out, left);
+    }
+
+private:
+    struct Step {
+        std::string name;
+        std::vector<std::size_t> next;  // in steps_, each of another name
+        std::vector<std::size_t> ends;  // the paths that end here
+    };
+
+    std::size_t stepTo(std::size_t from, const std::string& name) {
+        for (std::size_t k : steps_[from].next)
+            if (steps_[k].name == name)
+                return k;
+        steps_.push_back({name, {}, {}});
+        steps_[from].next.push_back(steps_.size() - 1);
+        return steps_.size() - 1;
+    }
+
+    // The paths are few steps long, so the recursion is shallow.
+    void walk(std::size_t step, pugi::xml_node parent, bool parentPlain, std::vector<pugi::xml_node>& out,
+              std::size_t& left) const {
+        const Step& here = steps_[step];
+        for (pugi::xml_node c = parent.first_child(); c && left != 0; c = c.next_sibling()) {
+            const char* name = c.name();
+            for (std::size_t k : here.next) {
+                const Step& s = steps_[k];
+                if (s.name[0] != name[0] || std::strcmp(s.name.c_str(), name) != 0)
+                    continue;
+                // An instruction has a name too.
+                if (c.type() != pugi::node_element)
+                    break;
+                const bool plain = plainAt(c, parentPlain);
+                if (!plain)
+                    break;
+                for (std::size_t i : s.ends) {
+                    if (!out[i]) {
+                        out[i] = c;
+                        --left;
+                    }
+                }
+                if (!s.next.empty())
+                    walk(k, c, plain, out, left);
+                break;
+            }
+        }
+    }
+
+    std::vector<Step> steps_;
+    std::size_t size_;
 };
 
 struct MessagePaths {
@@ -167,6 +254,33 @@ struct MessagePaths {
     MessagePath issued{
         "//NewPrescriptionMessage/PrescriptionMessage/GeneralPrescriptionMessageInformation/"
         "IdOfMessageByOriginator/IssueDateAndTimeOfMessage"};
+
+    // The item's own sources of a new entry, found in one walk of the item,
+    // in the order of ItemField.
+    MessagePathSet entryFields{&itemId, &vnr, &regNr, &productName, &companyName, &form,
+                               &strengthNumber, &strengthUnit, &atcCode, &careCoverage, &packages,
+                               &packageSize, &dosage, &repeat, &timeValue, &timeUnit};
+};
+
+// Where each source stands in MessagePaths::entryFields.
+
+enum ItemField : std::size_t {
+    kItemId,
+    kVnr,
+    kRegNr,
+    kProductName,
+    kCompanyName,
+    kForm,
+    kStrengthNumber,
+    kStrengthUnit,
+    kAtcCode,
+    kCareCoverage,
+    kPackages,
+    kPackageSize,
+    kDosage,
+    kRepeat,
+    kTimeValue,
+    kTimeUnit,
 };
 
 const MessagePaths& paths() {
@@ -194,22 +308,31 @@ private:
     std::optional<std::string> setId_, prescriber_, issued_;
 };
 
+// Appends an element with the text, as xml::Node::appendElement does.
+pugi::xml_node put(pugi::xml_node parent, const char* name, std::string_view text) {
+    pugi::xml_node e = parent.append_child(name);
+    if (!text.empty())
+        e.append_child(pugi::node_pcdata).set_value(text.data(), text.size());
+    return e;
+}
+
 // The last twelve children of a new entry, the same in the product list
 // and in the article-number request: who prescribed it and when, and the
-// state of an entry nobody has touched yet.
-void appendEntryTail(xml::Node p, MessageWide& wide) {
-    p.appendElement("PrescribedBy", wide.prescriber());
-    p.appendElement("PrescribedTimestamp", wide.issued());
-    p.appendElement("Checked", "1");
-    p.appendElement("ExtendedMedicalInfo", "");
-    p.appendElement("ExtendedMedicalInfoBy", "");
-    p.appendElement("ExtendedMedicalInfoTimestamp", "");
-    p.appendElement("InsertedBy", wide.prescriber());
-    p.appendElement("InsertedTimestamp", wide.issued());
-    p.appendElement("TakenOutBy", "");
-    p.appendElement("TakenOutTimestamp", "");
-    p.appendElement("Allergic", "0");
-    p.appendElement("AllergicHistory", "0");
+// state of an entry nobody has touched yet. Returns its Checked.
+pugi::xml_node appendEntryTail(pugi::xml_node p, MessageWide& wide) {
+    put(p, "PrescribedBy", wide.prescriber());
+    put(p, "PrescribedTimestamp", wide.issued());
+    const pugi::xml_node checked = put(p, "Checked", "1");
+    put(p, "ExtendedMedicalInfo", "");
+    put(p, "ExtendedMedicalInfoBy", "");
+    put(p, "ExtendedMedicalInfoTimestamp", "");
+    put(p, "InsertedBy", wide.prescriber());
+    put(p, "InsertedTimestamp", wide.issued());
+    put(p, "TakenOutBy", "");
+    put(p, "TakenOutTimestamp", "");
+    put(p, "Allergic", "0");
+    put(p, "AllergicHistory", "0");
+    return checked;
 }
 
 // yyyyMMddHHmmss: the RegNr of an item that has none.
@@ -226,6 +349,13 @@ xml::Document newProductList() {
     list.appendRoot("VnrCheck");
     return list;
 }
+
+// A new entry made for an item, with the children the merge reads and
+// writes, and whether the item gave its RegNr or the clock made it.
+struct NewEntry {
+    xml::Node product, regNr, checked;
+    bool regNrGiven = false;
+};
 
 // An entry of the list as the merge meets it. RegNr never changes during
 // an import, so it is read once.
@@ -340,11 +470,11 @@ public:
         return false;
     }
 
-    void merge(xml::Node product) {
+    void merge(const NewEntry& entry) {
         if (walk_)
-            mergeMeetingEach(product);
+            mergeMeetingEach(entry.product);
         else
-            mergeIndexed(product);
+            mergeIndexed(entry);
     }
 
 private:
@@ -361,8 +491,9 @@ private:
         std::optional<std::pair<std::string, std::string>> note;
     };
 
-    void mergeIndexed(xml::Node product) {
-        Medicine& m = medicines_[product.child("RegNr").text()];
+    void mergeIndexed(const NewEntry& entry) {
+        const xml::Node& product = entry.product;
+        Medicine& m = medicines_[entry.regNr.text()];
         if (!m.met) {
             // The first merge meets the file's entries up to the first one
             // without RegNr, which fails it; no merge meets them again.
@@ -388,7 +519,8 @@ private:
             product.child("AllergicHistory").setText("1");
         if (m.note)
             handOn(product, m.note->first, m.note->second);
-        m.current.push_back(place(product).child("Checked"));
+        place(product);
+        m.current.push_back(entry.checked);
     }
 
     void mergeMeetingEach(xml::Node product) {
@@ -434,6 +566,23 @@ private:
     };
     std::unordered_multimap<std::string, Prescription> known_;  // by ID
     xml::Node list_;
+};
+
+// An element after the patient document's root that holds the products of
+// an import while they wait to be merged; removed with what is left in it,
+// also when the import fails.
+class ProductHolder {
+public:
+    explicit ProductHolder(xml::Document& doc) : doc_(doc.raw()), node_(doc_.append_child("Products")) {}
+    ~ProductHolder() { doc_.remove_child(node_); }
+    ProductHolder(const ProductHolder&) = delete;
+    ProductHolder& operator=(const ProductHolder&) = delete;
+
+    pugi::xml_node node() const { return node_; }
+
+private:
+    pugi::xml_document& doc_;
+    pugi::xml_node node_;
 };
 
 }  // namespace
@@ -489,49 +638,77 @@ xml::Document ParseMessage(std::string_view bytes) {
 
 namespace {
 
-// The product list; `regNrGiven` (when asked for) notes for each item
-// whether its RegNr was given or made from the clock.
-xml::Document buildProducts(const xml::Document& xmlDoc, const Clock& clock, std::vector<char>* regNrGiven) {
+// The text of a field found under an item, as xml::Node::text() gives it
+// (91 when nothing was found). A text of one piece is read where it stands;
+// `spare` holds one of several.
+std::string_view fieldText(pugi::xml_node field, std::string& spare) {
+    if (field) {
+        const pugi::xml_node first = field.first_child();
+        if (!first)
+            return {};
+        const pugi::xml_node_type type = first.type();
+        if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
+            return first.value();
+    }
+    spare = xml::Node(field).text();
+    return spare;
+}
+
+// Appends one Product per item to `into`, in message order, noting each
+// in `made` when asked for. The fields are read in the order of the entry's
+// children, so a message missing several fails on the first of them.
+void buildProducts(const xml::Document& xmlDoc, const Clock& clock, pugi::xml_node into,
+                   std::vector<NewEntry>* made) {
     const MessagePaths& at = paths();
     MessageWide wide(xmlDoc);
-    xml::Document list = newProductList();
-    xml::Node root = list.root();
+    std::vector<pugi::xml_node> f;
+    std::string spare, joined;
     for (const Found& item : at.items.all(xmlDoc)) {
-        xml::Node p = root.appendElement("Product");
-        p.appendElement("ID", wide.setId() + "_" + at.itemId.text(item));
-        p.appendElement("Vnr", at.vnr.text(item));
-        std::string regNr = at.regNr.text(item);
-        if (regNrGiven)
-            regNrGiven->push_back(!regNr.empty());
-        if (regNr.empty())
-            regNr = dateTimeDigits(clock.now());
-        p.appendElement("RegNr", regNr);
-        p.appendElement("ProductName", at.productName.text(item));
-        p.appendElement("CompanyName", at.companyName.text(item));
-        p.appendElement("Form", at.form.text(item));
-        p.appendElement("Str", at.strengthNumber.text(item) + " " + at.strengthUnit.text(item));
-        p.appendElement("ATCcode", at.atcCode.text(item));
-        p.appendElement("SubstitutionType", "");
-        p.appendElement("CareCoverageType", at.careCoverage.text(item));
-        p.appendElement("NumberOfPackages", at.packages.text(item));
-        p.appendElement("PackageSize", at.packageSize.text(item));
-        Found dosage = at.dosage.first(item);
-        p.appendElement("UnstructuredDosageAdmin", dosage.node ? dosage.text() : std::string());
-        const std::string repeat = at.repeat.text(item);
-        p.appendElement("DispensingRepeatNumber", repeat);
-        if (toNumber(repeat) > 1) {
-            p.appendElement("TimeValue", at.timeValue.text(item));
-            p.appendElement("TimeUnit", at.timeUnit.text(item));
+        at.entryFields.first(item, f);
+        pugi::xml_node p = into.append_child("Product");
+        joined = wide.setId();
+        joined += '_';
+        joined += fieldText(f[kItemId], spare);
+        put(p, "ID", joined);
+        put(p, "Vnr", fieldText(f[kVnr], spare));
+        std::string_view regNr = fieldText(f[kRegNr], spare);
+        const bool regNrGiven = !regNr.empty();
+        if (!regNrGiven) {
+            spare = dateTimeDigits(clock.now());
+            regNr = spare;
         }
-        appendEntryTail(p, wide);
+        const pugi::xml_node regNrElement = put(p, "RegNr", regNr);
+        put(p, "ProductName", fieldText(f[kProductName], spare));
+        put(p, "CompanyName", fieldText(f[kCompanyName], spare));
+        put(p, "Form", fieldText(f[kForm], spare));
+        joined = fieldText(f[kStrengthNumber], spare);
+        joined += ' ';
+        joined += fieldText(f[kStrengthUnit], spare);
+        put(p, "Str", joined);
+        put(p, "ATCcode", fieldText(f[kAtcCode], spare));
+        put(p, "SubstitutionType", "");
+        put(p, "CareCoverageType", fieldText(f[kCareCoverage], spare));
+        put(p, "NumberOfPackages", fieldText(f[kPackages], spare));
+        put(p, "PackageSize", fieldText(f[kPackageSize], spare));
+        put(p, "UnstructuredDosageAdmin", f[kDosage] ? fieldText(f[kDosage], spare) : std::string_view());
+        const std::string_view repeat = fieldText(f[kRepeat], spare);
+        put(p, "DispensingRepeatNumber", repeat);
+        if (toNumber(repeat) > 1) {
+            put(p, "TimeValue", fieldText(f[kTimeValue], spare));
+            put(p, "TimeUnit", fieldText(f[kTimeUnit], spare));
+        }
+        const pugi::xml_node checked = appendEntryTail(p, wide);
+        if (made)
+            made->push_back({xml::Node(p), xml::Node(regNrElement), xml::Node(checked), regNrGiven});
     }
-    return list;
 }
 
 }  // namespace
 
 xml::Document BuildNefXML(const xml::Document& xmlDoc, const Clock& clock) {
-    return buildProducts(xmlDoc, clock, nullptr);
+    xml::Document list = newProductList();
+    buildProducts(xmlDoc, clock, list.root().raw(), nullptr);
+    return list;
 }
 
 void MergeOlderEntry(xml::Removals& edit, xml::Node older, const std::string& olderRegNr, xml::Node product,
@@ -571,15 +748,19 @@ std::string ImportMessage(AppContext& ctx, const xml::Document& msg) {
         patient::ImportPatientField(patDoc, "PostalCode").setText(at.postalCode.text(msg));
         patient::ImportPatientField(patDoc, "City").setText(at.city.text(msg));
 
-        std::vector<char> regNrGiven;
-        xml::Document products = buildProducts(msg, ctx.clock, &regNrGiven);
+        // Before the products are made: they are no entries of the file.
         ImportMerge merge(patDoc);
-        std::size_t item = 0;
-        for (const xml::Node& product : products.root().children()) {
+        // The products are made in the patient's document, beside its root,
+        // and moved into the list as they are merged, not copied; those not
+        // merged go with their holder.
+        ProductHolder holder(patDoc);
+        std::vector<NewEntry> made;
+        buildProducts(msg, ctx.clock, holder.node(), &made);
+        for (const NewEntry& entry : made) {
             // A message whose deletion failed is met again at the next scan: its
             // items are in the file already and must not be merged twice.
-            if (!merge.known(product, regNrGiven[item++]))
-                merge.merge(product);
+            if (!merge.known(entry.product, entry.regNrGiven))
+                merge.merge(entry);
         }
     });
     return pnr;
@@ -604,7 +785,7 @@ xml::Document BuildVnrXML(const xml::Document& xmlDoc) {
         p.appendElement("DispensingRepeatNumber", at.repeat.text(item));
         p.appendElement("TimeValue", at.timeValue.text(item));
         p.appendElement("TimeUnit", at.timeUnit.text(item));
-        appendEntryTail(p, wide);
+        appendEntryTail(p.raw(), wide);
     }
     return request;
 }

@@ -316,11 +316,13 @@ Node Node::firstChild() const {
 
 Node Node::child(std::string_view name) const {
     if (!n_) nullUse();
-    // Compared without measuring every sibling's name first: a list of
-    // products asks this of each entry's many children.
+    // Compared without measuring every sibling's name first, most of them
+    // on their first letter alone: a list of products asks this of each
+    // entry's many children.
+    const char first = name.empty() ? '\0' : name.front();
     for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling()) {
         const char* own = c.name();
-        if (std::strncmp(own, name.data(), name.size()) == 0 && std::strlen(own) == name.size() &&
+        if (own[0] == first && std::strncmp(own, name.data(), name.size()) == 0 && std::strlen(own) == name.size() &&
             c.type() == pugi::node_element)
             return Node(c);
     }
@@ -391,8 +393,11 @@ bool Document::finishLoad(const pugi::xml_parse_result& r, std::string_view sour
         return false;
     }
     // What pugixml lets through although the text is not well-formed.
-    std::string problem = check == Check::Full ? check::lexicalProblem(source) : check::referenceProblem(source);
-    if (problem.empty() && check == Check::Full)
+    bool tagsPlain = false;
+    std::string problem =
+        check == Check::Full ? check::lexicalProblem(source, &tagsPlain) : check::referenceProblem(source);
+    // The tree is walked only where its tags could show a problem.
+    if (problem.empty() && check == Check::Full && !tagsPlain)
         problem = check::structuralProblem(*doc_);
     if (!problem.empty()) {
         errorCode_ = parse::kNotWellFormed;

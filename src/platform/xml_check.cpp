@@ -1,6 +1,7 @@
 #include "platform/xml_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -178,21 +179,70 @@ std::size_t skipDoctype(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-std::string lexicalProblem(std::string_view text) {
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const unsigned char c = static_cast<unsigned char>(text[k]);
-        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
-            return "Otillåtet tecken (kod " + std::to_string(c) + ").";
-        // U+FFFE and U+FFFF are no characters either.
-        if (c == 0xEF && text.substr(k + 1, 1) == "\xBF" && k + 2 < text.size() &&
-            (static_cast<unsigned char>(text[k + 2]) & 0xFE) == 0xBE)
-            return "Otillåtet tecken vid position " + std::to_string(k) + ".";
+namespace {
+
+// Bytes a scan stops at; it passes over every other byte in a tight loop.
+struct Stops {
+    bool at[256] = {};
+    constexpr explicit Stops(std::string_view bytes) {
+        for (char c : bytes)
+            at[static_cast<unsigned char>(c)] = true;
+    }
+};
+
+constexpr Stops kInText("&]<");
+constexpr Stops kInTag("\"'>:=");
+constexpr Stops kInDoubleQuotes("\"<&");
+constexpr Stops kInSingleQuotes("'<&");
+
+// The first of `stops` from `i`, or the end.
+std::size_t skipTo(std::string_view text, std::size_t i, const Stops& stops) {
+    const std::size_t n = text.size();
+    while (i < n && !stops.at[static_cast<unsigned char>(text[i])])
+        ++i;
+    return i;
+}
+
+// Whether one of the eight bytes from `p` is below 0x20 or is 0xEF (the
+// lead byte of U+FFFE and U+FFFF among others): a test of the whole word,
+// exact in what it answers though not in which byte it is.
+bool mayHoldBadCharacter(const unsigned char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t ef = w ^ (kOnes * 0xEF);
+    return (((w - kOnes * 0x20) & ~w) | ((ef - kOnes) & ~ef)) & kHighs;
+}
+
+// A control character XML does not allow, or U+FFFE or U+FFFF, at `k`.
+std::string badCharacterAt(std::string_view text, std::size_t k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
+        return "Otillåtet tecken (kod " + std::to_string(c) + ").";
+    if (c == 0xEF && text.substr(k + 1, 1) == "\xBF" && k + 2 < text.size() &&
+        (static_cast<unsigned char>(text[k + 2]) & 0xFE) == 0xBE)
+        return "Otillåtet tecken vid position " + std::to_string(k) + ".";
+    return {};
+}
+
+}  // namespace
+
+std::string lexicalProblem(std::string_view text, bool* tagsPlain) {
+    // Eight bytes at a time; a word that may hold one is looked at byte by byte.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t from = 0; from < text.size(); from += 8) {
+        const std::size_t to = std::min(text.size(), from + 8);
+        if (to - from == 8 && !mayHoldBadCharacter(bytes + from))
+            continue;
+        for (std::size_t k = from; k < to; ++k)
+            if (std::string problem = badCharacterAt(text, k); !problem.empty())
+                return problem;
     }
 
     const std::size_t start = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
     std::size_t i = start;
     const std::size_t n = text.size();
-    bool tagSeen = false, doctypeSeen = false;
+    bool tagSeen = false, doctypeSeen = false, plain = true;
     while (i < n) {
         const std::size_t at = i;
         char c = text[i];
@@ -204,7 +254,7 @@ std::string lexicalProblem(std::string_view text) {
         } else if (c == ']' && text.substr(i, 3) == "]]>") {
             return "\"]]>\" i text vid position " + std::to_string(i) + ".";
         } else if (c != '<') {
-            ++i;
+            i = skipTo(text, i + 1, kInText);
         } else if (text.substr(i, 4) == "<!--") {
             std::size_t dashes;
             i = skipComment(text, i, dashes);
@@ -236,28 +286,41 @@ std::string lexicalProblem(std::string_view text) {
             if (i == kMalformed)
                 return "Felaktig dokumenttypsdeklaration.";
         } else {
-            // A start or end tag: attribute values may hold references but no '<'.
+            // A start or end tag: attribute values may hold references but
+            // no '<'. Outside the values, a ':' belongs to a prefixed name
+            // and each '=' to an attribute.
             tagSeen = true;
             ++i;
-            char quote = 0;
-            for (; i < n; ++i) {
-                char t = text[i];
-                if (quote) {
-                    if (t == quote) {
-                        quote = 0;
-                    } else if (t == '<') {
-                        return "\"<\" i ett attributvärde vid position " + std::to_string(i) + ".";
-                    } else if (t == '&') {
-                        std::size_t len = referenceLength(text, i);
+            int attributes = 0;
+            while (i < n) {
+                i = skipTo(text, i, kInTag);
+                if (i == n)
+                    break;
+                const char t = text[i++];
+                if (t == '>')
+                    break;
+                if (t == ':') {
+                    plain = false;
+                } else if (t == '=') {
+                    plain = plain && ++attributes < 2;
+                } else {
+                    const Stops& inValue = t == '"' ? kInDoubleQuotes : kInSingleQuotes;
+                    while (i < n) {
+                        i = skipTo(text, i, inValue);
+                        if (i == n)
+                            break;
+                        const char v = text[i];
+                        if (v == t) {
+                            ++i;
+                            break;
+                        }
+                        if (v == '<')
+                            return "\"<\" i ett attributvärde vid position " + std::to_string(i) + ".";
+                        const std::size_t len = referenceLength(text, i);
                         if (len == 0)
                             return "Ogiltig entitetsreferens vid position " + std::to_string(i) + ".";
-                        i += len - 1;
+                        i += len;
                     }
-                } else if (t == '"' || t == '\'') {
-                    quote = t;
-                } else if (t == '>') {
-                    ++i;
-                    break;
                 }
             }
         }
@@ -266,6 +329,8 @@ std::string lexicalProblem(std::string_view text) {
         if (i == std::string_view::npos)
             return "Oavslutad markering vid position " + std::to_string(at) + ".";
     }
+    if (tagsPlain)
+        *tagsPlain = plain;
     return {};
 }
 

@@ -13,8 +13,10 @@ namespace vistrel::xml::check {
 // in text; a document type that pugixml could end elsewhere than the
 // grammar does. `text` is one pugixml has read without error, in an
 // encoding that keeps ASCII as it is (UTF-8, ISO-8859-1). Returns the
-// reason, or an empty text when there is none.
-std::string lexicalProblem(std::string_view text);
+// reason, or an empty text when there is none; then `tagsPlain`, when
+// given, tells whether every tag holds at most one attribute and no ':'
+// outside its values, where structuralProblem can find nothing.
+std::string lexicalProblem(std::string_view text, bool* tagsPlain = nullptr);
 
 // Only the numeric character references: each must name a character that
 // a text can hold and a save can write (pugixml writes control characters

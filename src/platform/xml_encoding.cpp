@@ -1,6 +1,8 @@
 #include "platform/xml_encoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <initializer_list>
 
@@ -264,6 +266,15 @@ Decoded badDeclaration(const std::string& problem) {
 std::optional<std::size_t> firstBadUtf8(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+        // ASCII, the most of any document, eight bytes at a time.
+        std::uint64_t word;
+        if (pos + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                pos += sizeof word;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
             ++pos;
             continue;

@@ -430,6 +430,42 @@ TEST(BuildNefXML, TextsAreTakenUnchanged) {
               "  Alvedon & co ");
 }
 
+// An item's sources found together: each is the first match under the
+// item in document order, past a branch that holds another source but not
+// this one, past one hidden in a namespace, past one at another depth; a
+// text in several pieces is read whole.
+TEST(BuildNefXML, EachSourceIsTheFirstMatchUnderTheItem) {
+    struct Case {
+        std::string before, inserted, entryField, expected;
+    } cases[] = {
+        {"<PrescribedMedicinalProduct>",
+         "<PrescribedMedicinalProduct><MedicinalProduct><Package><NumberOfPackages>7</NumberOfPackages></Package>"
+         "</MedicinalProduct></PrescribedMedicinalProduct>",
+         "Vnr", "014928"},
+        {"<PrescribedMedicinalProduct>",
+         "<PrescribedMedicinalProduct><MedicinalProduct><Package><NumberOfPackages>7</NumberOfPackages></Package>"
+         "</MedicinalProduct></PrescribedMedicinalProduct>",
+         "NumberOfPackages", "7"},
+        {"<Pnmn>", "<Pnmn xmlns=\"urn:x\">Dold</Pnmn>", "ProductName", "Alvedon"},
+        {"<PrescribedMedicinalProduct>",
+         "<PrescribedMedicinalProduct xmlns=\"urn:x\"><MedicinalProduct><ManufacturedProductId><ProductId>111"
+         "</ProductId></ManufacturedProductId></MedicinalProduct></PrescribedMedicinalProduct>",
+         "Vnr", "014928"},
+        {"<Tknm>", "<PaymentDetails><Tknm>Djup</Tknm></PaymentDetails>", "CompanyName", "GlaxoSmithKline"},
+        {"<Pnmn>", "<RegNr>8044</RegNr>", "RegNr", "8044"},
+        {"<Forpstl>", "<RegNr>9999</RegNr>", "RegNr", "8044"},
+        {"<Berf>", "<Berf>Dragerad <![CDATA[kapsel]]><!-- x --></Berf>", "Form", "Dragerad kapsel"},
+        {"<Atccode>", "<Atccode>N02<b>XX</b>01</Atccode>", "ATCcode", "N02XX01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inserted + " " + c.entryField);
+        std::string text = fixture("three_items.xml");
+        text.insert(text.find(c.before), c.inserted);
+        const xml::Document list = BuildNefXML(message(text), kClock);
+        EXPECT_EQ(field(list.selectSingle("//Product"), c.entryField.c_str()), c.expected);
+    }
+}
+
 TEST(BuildNefXML, MessageWithoutItemsGivesAnEmptyList) {
     xml::Document list = BuildNefXML(message(fixture("no_items.xml")), kClock);
     EXPECT_EQ(list.xml(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><VnrCheck/>");

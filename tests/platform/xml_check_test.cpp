@@ -178,3 +178,26 @@ TEST(Xml, PrefixesAreCheckedInTheirScopeAtAnyDepth) {
     EXPECT_TRUE(distinct.loadBytes(many + "/>")) << distinct.parseReason();
     EXPECT_FALSE(repeated.loadBytes(many + " n4711='again'/>"));
 }
+
+// The tree is checked only when a tag could show it something: a problem
+// of the tree is found whichever tag holds it, however it is laid out, and
+// a ':' or '=' inside a value is no name.
+TEST(Xml, ATagThatOnlyTheTreeShowsWrongIsFoundAnywhere) {
+    const char* bad[] = {
+        "<r><a b='1' b='2'/><c/><d>x</d></r>",
+        "<r><c/><a b = \"1\"\n\tb\t=\t\"2\"></a></r>",
+        "<r xmlns='urn:r'><a b='1' c='2' b='3'/></r>",
+        "<r><c/><p:a/></r>",
+        "<r a='1'><b/><c x:y='2'/></r>",
+        "<r><a b='x:y'/><c:d/></r>",
+    };
+    for (const char* text : bad) {
+        xml::Document doc;
+        EXPECT_FALSE(doc.loadBytes(text)) << text;
+        EXPECT_EQ(doc.parseErrorCode(), xml::parse::kNotWellFormed) << text;
+    }
+    for (const char* text : {"<r xmlns='urn:r'><a b='x:y=z'/><c d=\"=\"/></r>", "<r><a b='1'/><a b='1'/></r>"}) {
+        xml::Document doc;
+        EXPECT_TRUE(doc.loadBytes(text)) << text << ": " << doc.parseReason();
+    }
+}

@@ -201,3 +201,20 @@ TEST(Xml, ASecondByteOrderMarkIsACharacterBeforeTheRoot) {
         EXPECT_EQ(again.xml(), doc.xml());
     }
 }
+
+// A sequence that is no UTF-8 is found wherever it stands among plain
+// letters, and after good ones of two to four bytes, with its position.
+TEST(Xml, MalformedUtf8IsFoundAtItsPosition) {
+    for (const std::string bad : {"\xC0\xBC", "\xE5", "\xFF"}) {
+        for (const std::string before : {"", "å", "€", "\xF0\x9F\x98\x80"}) {
+            for (std::size_t letters = 0; letters < 20; ++letters) {
+                const std::string head = "<a>" + before + std::string(letters, 'x');
+                xml::Document doc;
+                EXPECT_FALSE(doc.loadBytes(head + bad + "</a>" + std::string(20, ' ')));
+                EXPECT_EQ(doc.parseErrorCode(), xml::parse::kBadCharacter) << letters;
+                EXPECT_NE(doc.parseReason().find("position " + std::to_string(head.size()) + "."), std::string::npos)
+                    << letters << ": " << doc.parseReason();
+            }
+        }
+    }
+}
